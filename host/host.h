@@ -1,0 +1,89 @@
+// The host as the module sees it.
+//
+// The host hands a host_context to mcn_main; the module keeps it for as long
+// as it stays loaded and reaches every host service through it.  Only three
+// fields of the context are read: the service directory, the group marks and
+// the allocator object.
+//
+// Calling conventions (the platform's native ABI for every call):
+//
+//   allocation function, the first field of the allocator object:
+//       void *alloc(void *allocator_object, uint64_t bytes, uint32_t flags)
+//       returns a block of at least `bytes` bytes, or null on failure.
+//
+//   directory services, entry `slot` of group table `group`: called with the
+//   caller's own arguments followed by two int32_t, the group and the slot:
+//       void host_error(int32_t code, int64_t zero, int32_t group, int32_t slot)
+//           group 39, slot 4
+//       void host_get_setting(void *cell, int32_t id, int32_t group, int32_t slot)
+//           group 4, slot 19
+//   Before every directory call the module stores 1 into byte `group` of the
+//   group marks.  host_alloc bypasses the directory and sets no mark.
+//
+//   settings: the host writes one byte into the cell for SETTING_DBCS and four
+//   bytes (a little-endian int32_t) for SETTING_DBCS_TYPE.  The module always
+//   passes an 8-byte cell cleared to zero, so an id the host does not fill
+//   reads as 0: Shift-JIS, double-byte mode off.
+//
+// Settings are asked for anew on every use and never cached.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+inline constexpr int32_t SETTING_DBCS = 7;        // byte: 1 = double-byte mode on
+inline constexpr int32_t SETTING_DBCS_TYPE = 10;  // int32_t: one of DBCS_TYPE_*
+
+inline constexpr int32_t DBCS_TYPE_SJIS = 0;  // also every value not listed here
+inline constexpr int32_t DBCS_TYPE_EBCDIC = 1;
+inline constexpr int32_t DBCS_TYPE_EUC = 2;
+
+inline constexpr uint32_t HOST_ALLOC_FLAGS = 0x2006;
+inline constexpr int32_t ERR_ALLOC_FAILED = 1016;
+
+inline constexpr int32_t HOST_GROUP_SETTINGS = 4;
+inline constexpr int32_t HOST_SLOT_GET_SETTING = 19;
+inline constexpr int32_t HOST_GROUP_ERRORS = 39;
+inline constexpr int32_t HOST_SLOT_ERROR = 4;
+
+using host_alloc_function = void *(*)(void *allocator_object, uint64_t bytes, uint32_t flags);
+using host_error_function = void (*)(int32_t code, int64_t zero, int32_t group, int32_t slot);
+using host_get_setting_function = void (*)(void *cell, int32_t id, int32_t group, int32_t slot);
+
+// The allocator object: only its first field is the module's business.
+struct host_allocator {
+    host_alloc_function alloc;
+};
+
+// host_context, as far as the module reads it.
+//
+//   offset  width  field
+//        0      8  services     group tables, indexed by group number; each an
+//                               array of service entry addresses by slot number
+//        8      8  group_marks  one byte per group number
+//       16     64  (the host's)
+//       80      8  allocator    the allocator object
+struct host_context {
+    void *const *const *services;
+    uint8_t *group_marks;
+    uint8_t host_private[64];
+    host_allocator *allocator;
+};
+static_assert(offsetof(host_context, services) == 0);
+static_assert(offsetof(host_context, group_marks) == 8);
+static_assert(offsetof(host_context, allocator) == 80);
+static_assert(sizeof(host_context) == 88);
+
+// The kept context: written by mcn_main, read by every service call.
+void host_keep_context(host_context *context);
+host_context *host_kept_context();
+
+// The three services.
+void *host_alloc(uint64_t bytes);
+void host_error(int32_t code);
+void host_get_setting(void *cell, int32_t id);
+
+// One query of a setting, read as its cell says: SETTING_DBCS as one byte,
+// SETTING_DBCS_TYPE as an int32_t.
+uint8_t host_setting_byte(int32_t id);
+int32_t host_setting_int(int32_t id);

@@ -1,0 +1,144 @@
+#include "standin/standin_host.h"
+
+#include <array>
+#include <atomic>
+#include <cstring>
+#include <utility>
+
+namespace standin {
+namespace {
+
+std::atomic<host *> current{nullptr};
+thread_local thread_settings thread_state;
+
+void record(call_kind kind, int32_t group, int32_t slot, int64_t first, int64_t second)
+{
+    if (host *h = current.load(std::memory_order_acquire))
+        h->record({kind, group, slot, first, second});
+}
+
+void get_setting(void *cell, int32_t id, int32_t group, int32_t slot)
+{
+    record(call_kind::setting, group, slot, id, 0);
+    const thread_settings &s = thread_state;
+    if (!s.answer)
+        return;
+    if (id == SETTING_DBCS)
+        std::memcpy(cell, &s.dbcs, 1);
+    else if (id == SETTING_DBCS_TYPE)
+        std::memcpy(cell, &s.dbcs_type, 4);
+}
+
+void report_error(int32_t code, int64_t zero, int32_t group, int32_t slot)
+{
+    record(call_kind::error, group, slot, code, zero);
+}
+
+void *alloc(void *allocator_object, uint64_t bytes, uint32_t flags)
+{
+    // The allocator object begins with this function; the owner follows it.
+    host *owner;
+    std::memcpy(&owner, static_cast<uint8_t *>(allocator_object) + sizeof(void *), sizeof owner);
+    return owner->allocate(bytes, flags);
+}
+
+// One entry per slot, so that an unexpected call says where it went.
+template <int Group, int Slot>
+void unexpected()
+{
+    record(call_kind::unexpected, Group, Slot, 0, 0);
+}
+
+template <int... I>
+constexpr auto unexpected_entries(std::integer_sequence<int, I...>)
+{
+    using entry = void (*)();
+    return std::array<entry, sizeof...(I)>{&unexpected<I / SLOT_COUNT, I % SLOT_COUNT>...};
+}
+
+const auto unexpected_table =
+    unexpected_entries(std::make_integer_sequence<int, GROUP_COUNT * SLOT_COUNT>{});
+
+}  // namespace
+
+thread_settings &settings() { return thread_state; }
+void set_dbcs(uint8_t value) { thread_state.dbcs = value; }
+void set_dbcs_type(int32_t value) { thread_state.dbcs_type = value; }
+
+host *current_host() { return current.load(std::memory_order_acquire); }
+
+host::host()
+{
+    for (int g = 0; g < GROUP_COUNT; g++) {
+        for (int s = 0; s < SLOT_COUNT; s++)
+            slots_[g][s] = reinterpret_cast<void *>(unexpected_table[g * SLOT_COUNT + s]);
+        groups_[g] = slots_[g];
+    }
+    slots_[4][19] = reinterpret_cast<void *>(&get_setting);
+    slots_[39][4] = reinterpret_cast<void *>(&report_error);
+    std::memset(marks_, 0, sizeof marks_);
+    allocator_ = {reinterpret_cast<void *>(&alloc), this};
+
+    // The fields the module reads; the rest holds a pattern of the host's.
+    std::memset(context_bytes_, 0xCC, sizeof context_bytes_);
+    void *services = groups_;
+    void *marks = marks_;
+    void *allocator = &allocator_;
+    std::memcpy(context_bytes_ + CONTEXT_SERVICES, &services, 8);
+    std::memcpy(context_bytes_ + CONTEXT_GROUP_MARKS, &marks, 8);
+    std::memcpy(context_bytes_ + CONTEXT_ALLOCATOR, &allocator, 8);
+    current.store(this, std::memory_order_release);
+}
+
+host::~host()
+{
+    host *self = this;
+    current.compare_exchange_strong(self, nullptr);
+}
+
+void host::clear_marks() { std::memset(marks_, 0, sizeof marks_); }
+
+void host::set_service(int group, int slot, void *entry) { slots_[group][slot] = entry; }
+
+std::vector<call_record> host::calls() const
+{
+    std::lock_guard lock(mutex_);
+    return calls_;
+}
+
+size_t host::count(call_kind kind) const
+{
+    std::lock_guard lock(mutex_);
+    size_t n = 0;
+    for (const call_record &c : calls_)
+        n += c.kind == kind;
+    return n;
+}
+
+void host::clear_calls()
+{
+    std::lock_guard lock(mutex_);
+    calls_.clear();
+}
+
+void host::record(const call_record &call)
+{
+    if (!recording_)
+        return;
+    std::lock_guard lock(mutex_);
+    calls_.push_back(call);
+}
+
+void *host::allocate(uint64_t bytes, uint32_t flags)
+{
+    record({call_kind::alloc, -1, -1, static_cast<int64_t>(bytes), flags});
+    if (fail_allocations_)
+        return nullptr;
+    auto block = std::make_unique<uint8_t[]>(bytes);
+    std::memset(block.get(), ALLOC_FILL, bytes);
+    std::lock_guard lock(mutex_);
+    blocks_.push_back(std::move(block));
+    return blocks_.back().get();
+}
+
+}  // namespace standin

@@ -1,0 +1,141 @@
+#include "standin/standin_module.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#include <unistd.h>
+#endif
+
+#include <vector>
+
+namespace standin {
+
+#if defined(_WIN32)
+
+module::~module()
+{
+    if (handle_ != nullptr)
+        FreeLibrary(static_cast<HMODULE>(handle_));
+}
+
+bool module::load(const std::string &path)
+{
+    HMODULE h = LoadLibraryA(path.c_str());
+    if (h == nullptr) {
+        error_ = "cannot load " + path + " (error " + std::to_string(GetLastError()) + ")";
+        return false;
+    }
+    handle_ = h;
+    mcn_main = reinterpret_cast<mcn_main_function>(
+        reinterpret_cast<void *>(GetProcAddress(h, MAKEINTRESOURCEA(1))));
+    tkvercn1 = reinterpret_cast<tkvercn1_function>(
+        reinterpret_cast<void *>(GetProcAddress(h, MAKEINTRESOURCEA(2))));
+    if (mcn_main == nullptr || tkvercn1 == nullptr) {
+        error_ = path + " lacks export ordinal 1 (mcn_main) or 2 (tkvercn1)";
+        return false;
+    }
+    return true;
+}
+
+std::string default_module_path()
+{
+    char buffer[MAX_PATH];
+    DWORD n = GetModuleFileNameA(nullptr, buffer, MAX_PATH);
+    std::string path(buffer, n);
+    size_t slash = path.find_last_of("\\/");
+    return path.substr(0, slash + 1) + "drelmox.dll";
+}
+
+#else
+
+module::~module()
+{
+    if (handle_ != nullptr)
+        dlclose(handle_);
+}
+
+bool module::load(const std::string &path)
+{
+    handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle_ == nullptr) {
+        const char *why = dlerror();
+        error_ = "cannot load " + path + ": " + (why != nullptr ? why : "unknown error");
+        return false;
+    }
+    mcn_main = reinterpret_cast<mcn_main_function>(dlsym(handle_, "mcn_main"));
+    tkvercn1 = reinterpret_cast<tkvercn1_function>(dlsym(handle_, "tkvercn1"));
+    if (mcn_main == nullptr || tkvercn1 == nullptr) {
+        error_ = path + " lacks the export mcn_main or tkvercn1";
+        return false;
+    }
+    return true;
+}
+
+std::string default_module_path()
+{
+    std::vector<char> buffer(4096);
+    ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
+    std::string path = n > 0 ? std::string(buffer.data(), static_cast<size_t>(n)) : std::string();
+    size_t slash = path.find_last_of('/');
+    return (slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1)) +
+           "drelmox.so";
+}
+
+#endif
+
+int32_t call_format(format_function format, int32_t width, const void *input,
+                    int32_t input_length, void *output, int32_t output_length,
+                    int32_t *result_length)
+{
+    alignas(8) uint8_t call[CALL_SIZE + 8];
+    std::memset(call, 0xCC, sizeof call);
+    std::memcpy(call + CALL_WIDTH, &width, 4);
+    std::memcpy(call + CALL_INPUT, &input, 8);
+    std::memcpy(call + CALL_INPUT_LENGTH, &input_length, 4);
+    std::memcpy(call + CALL_OUTPUT, &output, 8);
+    std::memcpy(call + CALL_OUTPUT_LENGTH, &output_length, 4);
+    int32_t returned = format(call);
+    std::memcpy(result_length, call + CALL_RESULT_LENGTH, 4);
+    return returned;
+}
+
+binding bind(const module &m, void *host_context, const char *routine)
+{
+    binding b;
+    b.image = static_cast<const uint8_t *>(m.mcn_main(host_context, 0));
+    if (b.image == nullptr) {
+        b.error = "mcn_main returned null";
+        return b;
+    }
+    const uint8_t *list = pointer_at(b.image, IMAGE_DESCRIPTOR_LIST);
+    b.descriptor = list != nullptr ? pointer_at(list, 0) : nullptr;
+    if (b.descriptor == nullptr) {
+        b.error = "the image information lists no module descriptor";
+        return b;
+    }
+    b.catalogue = read_at<catalogue_function>(b.descriptor, DESCRIPTOR_CATALOGUE);
+    if (b.catalogue == nullptr) {
+        b.error = "the module descriptor has no routine catalogue";
+        return b;
+    }
+    const uint8_t *names = static_cast<const uint8_t *>(b.catalogue(CATALOGUE_NAMES));
+    const uint8_t *routines = static_cast<const uint8_t *>(b.catalogue(CATALOGUE_ROUTINES));
+    if (names == nullptr || routines == nullptr) {
+        b.error = "the routine catalogue returned no list";
+        return b;
+    }
+    int32_t count = read_at<int32_t>(names, 0);
+    const uint8_t *info = pointer_at(names, 8);
+    for (int32_t i = 0; i < count; i++) {
+        const char *name = reinterpret_cast<const char *>(info + ROUTINE_INFO_SIZE * i);
+        if (std::strncmp(name, routine, 38) == 0) {
+            b.format = read_at<format_function>(routines, 8 + 8 * static_cast<size_t>(i));
+            return b;
+        }
+    }
+    b.error = std::string("the catalogue lists no routine ") + routine;
+    return b;
+}
+
+}  // namespace standin

@@ -1,0 +1,101 @@
+// Loading a module the way the host does, and walking its records.
+//
+// The records are read by their byte offsets alone, independent of the
+// module's own declarations, so that a layout fault in the module shows.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+namespace standin {
+
+using mcn_main_function = void *(*)(void *host_context, uint64_t ignored);
+using tkvercn1_function = int32_t (*)(void *buffer);
+using catalogue_function = void *(*)(int32_t kind);
+using format_function = int32_t (*)(void *format_call);
+
+inline constexpr int32_t CATALOGUE_NAMES = 1;
+inline constexpr int32_t CATALOGUE_ROUTINES = 2;
+
+// Record layouts, as offsets.
+inline constexpr size_t IMAGE_SIZE = 336;
+inline constexpr size_t IMAGE_DESCRIPTOR_LIST = 88;
+inline constexpr size_t IMAGE_LEGAL_NOTICE = 96;
+inline constexpr size_t IMAGE_DESCRIPTORS = 112;
+inline constexpr size_t IMAGE_VERSION_RECORD = 128;
+inline constexpr size_t DESCRIPTOR_SIZE = 40;
+inline constexpr size_t DESCRIPTOR_NAME = 12;
+inline constexpr size_t DESCRIPTOR_CATALOGUE = 24;
+inline constexpr size_t VERSION_RECORD_SIZE = 208;
+inline constexpr size_t ROUTINE_INFO_SIZE = 64;
+
+template <typename T>
+T read_at(const void *base, size_t offset)
+{
+    T value;
+    std::memcpy(&value, static_cast<const uint8_t *>(base) + offset, sizeof value);
+    return value;
+}
+
+inline const uint8_t *pointer_at(const void *base, size_t offset)
+{
+    return read_at<const uint8_t *>(base, offset);
+}
+
+// A loaded module: dlopen / LoadLibrary, exports by name on Linux and by
+// ordinal on Windows.
+class module {
+public:
+    module() = default;
+    ~module();
+    module(const module &) = delete;
+    module &operator=(const module &) = delete;
+
+    // Loads the module at `path`; false, with a reason in error(), when it
+    // does not load or lacks an export.
+    bool load(const std::string &path);
+    const std::string &error() const { return error_; }
+
+    mcn_main_function mcn_main = nullptr;
+    tkvercn1_function tkvercn1 = nullptr;
+
+private:
+    void *handle_ = nullptr;
+    std::string error_;
+};
+
+// The module file built beside the running program (drelmox.so / drelmox.dll).
+std::string default_module_path();
+
+// What the host finds after mcn_main: the image, its one descriptor, the
+// catalogue, and the $KANA routine.
+struct binding {
+    const uint8_t *image = nullptr;
+    const uint8_t *descriptor = nullptr;
+    catalogue_function catalogue = nullptr;
+    format_function format = nullptr;
+    std::string error;
+};
+
+// format_call, as the host lays it out.
+inline constexpr size_t CALL_WIDTH = 0;
+inline constexpr size_t CALL_INPUT = 8;
+inline constexpr size_t CALL_INPUT_LENGTH = 16;
+inline constexpr size_t CALL_OUTPUT = 24;
+inline constexpr size_t CALL_OUTPUT_LENGTH = 32;
+inline constexpr size_t CALL_RESULT_LENGTH = 36;
+inline constexpr size_t CALL_SIZE = 40;
+
+// Lays out a format_call (the host's own bytes at offsets 4 and 20 and past
+// 40 hold a pattern), calls `format` and returns what it returned; the
+// result length lands in *result_length.
+int32_t call_format(format_function format, int32_t width, const void *input,
+                    int32_t input_length, void *output, int32_t output_length,
+                    int32_t *result_length);
+
+// Calls mcn_main with `host_context` and walks the records to the routine
+// named `routine` through the catalogue (kinds 1 and 2).
+binding bind(const module &m, void *host_context, const char *routine = "$KANA");
+
+}  // namespace standin
