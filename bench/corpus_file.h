@@ -1,0 +1,22 @@
+// The corpus files the benchmarks read: one value per line, written into the
+// build folder by drelmox_corpus.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct corpus {
+    std::vector<std::string> values;
+    size_t bytes = 0;  // all values together, line ends not counted
+};
+
+// The file name of the corpus in one encoding: "sjis", "euc" or "ebcdic".
+std::string corpus_path(const std::string &folder, const std::string &encoding);
+
+// Reads `path`; false, with the reason in `error`, when it cannot.
+bool read_corpus(const std::string &path, corpus &out, std::string &error);
+
+// The SETTING_DBCS_TYPE value of an encoding name; -1 for an unknown name.
+int32_t dbcs_type_of(const std::string &encoding);
