@@ -2,26 +2,29 @@
 // walk over the rows kept for tables the index does not describe.
 //
 // The index works on unit codes: the code of a unit is its JIS X 0201 byte
-// less A0 (6 .. 3F for the bytes A6 .. DF of the rows), 0 for NUL and
+// less A0 (6 to 63 for the bytes A6 to DF of the rows), 0 for NUL and
 // CODE_NONE for any byte that is no unit of a row.  Every byte a row slot
 // holds at a kana-byte offset is a unit of a row or NUL, and each encoding's
 // units are a one-to-one image of the JIS X 0201 bytes, so "key byte equals
-// slot byte" is "key code equals row code" in every encoding: one table per
-// encoding turns key bytes into codes, and three tables shared by all
-// encodings hold the row the walk would find for each code combination:
+// slot byte" is "key code equals row code" in every encoding: one map per
+// encoding turns key bytes into codes, and tables shared by all encodings
+// hold the row the walk would find for each combination of codes:
 //
 //   count 1: the first row of one unit with code c1;
 //   count 2: the last row whose first two codes are c1 c2 and that has at
 //            most two units (a row of one unit has c2 = 0, so a NUL key byte
 //            finds it, as it does in the walk);
 //   count 3: for c3 = 0 the same rows as count 2 (a shorter row has NUL
-//            there), otherwise the last row of three units c1 c2 c3.
+//            there), otherwise the last row of three units c1 c2 c3, found
+//            through the few pairs c1 c2 that begin a row of three.
 //
-// Entries hold the row plus 1, so that 0 means "no row".
+// In EUC-JP the first unit also compares its first byte, which is SS2 in
+// every row.  Entries hold the row plus 1, so that 0 means "no row".
 //
-// Measured (bench/bench_lookup, Release, g++ 12, ns per lookup, walk -> index):
-//   Shift-JIS and EBCDIC  count 1: 70-83 -> 1.6   count 2: 80-97 -> 1.6   count 3: 85-100 -> 1.9
-//   EUC-JP                count 1: 95-140 -> 1.7  count 2: 117-182 -> 1.7 count 3: 117-131 -> 1.9
+// Measured with bench/bench_lookup.cpp (g++ 12 -O3, ns per lookup with about
+// 1.9 ns of call and loop, hits and misses): the walk took 98-123 for one unit
+// and 140-159 for two or three in every encoding; the index takes 3.5-3.8 for
+// one unit, 3.8-4.1 for two and 4.4-4.9 for three.
 #include "kana/kana_lookup.h"
 
 #include "host/host.h"
@@ -94,8 +97,8 @@ constexpr lookup_index by_code = derive_index();
 static_assert(KANA_ROW_COUNT < 255);
 static_assert(by_code.prefixes <= MAX_PREFIXES);
 
-// No two units share a code, no unit has code 0 or CODE_NONE, and in the
-// map of each encoding the unit bytes are the only bytes with a unit's code.
+// In the map of each encoding only NUL has code 0 and no two bytes share a
+// unit's code.  (Units lie in A6 .. DF, so none has code 0 or CODE_NONE.)
 constexpr bool codes_one_to_one(const code_map &m)
 {
     int32_t with_code[CODES] = {};
