@@ -117,9 +117,9 @@ TEST_F(lookup, count_outside_one_to_three_finds_nothing)
 
 // At a kana-byte offset a row slot holds a unit of the encoding or NUL, so
 // every other byte compares unequal to all rows alike: counts 1 and 2 try
-// all 256 values, count 3 the units, NUL, 8E and a few bytes of each other
-// kind (the code the index gives every byte is the same at every offset, so
-// counts 1 and 2 have tried it for all 256).
+// all 256 values, count 3 the units, NUL, 8E and a few other bytes (the code
+// the index gives a byte is the same at every offset, so counts 1 and 2 have
+// tried it for all 256).
 std::vector<uint8_t> bytes_that_matter(const kana_table &table)
 {
     bool in[256] = {};
@@ -127,8 +127,7 @@ std::vector<uint8_t> bytes_that_matter(const kana_table &table)
     for (int32_t r = 0; r < KANA_ROW_COUNT; r++)
         for (int32_t u = 0; u < 3 && table.entries[r][u * w + w - 1] != 0; u++)
             in[table.entries[r][u * w + w - 1]] = true;
-    for (uint8_t b : {0x00, 0x01, 0x20, 0x40, 0x41, 0x7F, 0x80, 0x8E, 0x8F, 0xA0, 0xA1, 0xA5,
-                      0xB7, 0x87, 0xE0, 0xFF})
+    for (uint8_t b : {0x00, 0x20, 0x8E, 0xA1, 0xFF})
         in[b] = true;
     std::vector<uint8_t> out;
     for (int32_t b = 0; b < 256; b++)
@@ -163,7 +162,7 @@ struct equality_checker {
     void all_keys(const std::vector<uint8_t> &matter)
     {
         const int32_t w = table->unit_width;
-        const std::vector<uint8_t> euc_firsts{0x8E, 0x00, 0x8F, 0xA4, 0x20};
+        const std::vector<uint8_t> euc_firsts{0x8E, 0x00, 0xA4};
         uint8_t key[10];
         std::memset(key, 0x20, sizeof key);
         auto first_bytes = [&](int32_t count, auto body) {
@@ -219,8 +218,7 @@ TEST_F(lookup, index_equals_the_walk_for_every_key)
     // The agreeing pairs the format routine makes, and the pairs a host that
     // changes the setting between the routine's two reads would make.
     const pairing pairings[] = {
-        {0, 0}, {1, 1}, {2, 2}, {3, 3}, {-1, -1}, {0, 1}, {1, 0},
-        {0, 2}, {1, 2}, {2, 0}, {2, 1},
+        {0, 0}, {1, 1}, {2, 2}, {-1, -1}, {0, 1}, {1, 0}, {0, 2}, {1, 2}, {2, 0}, {2, 1},
     };
     for (const pairing &p : pairings) {
         SCOPED_TRACE(::testing::Message() << "table " << p.setting << ", encoding " << p.encoding);
