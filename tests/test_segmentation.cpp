@@ -22,8 +22,8 @@ protected:
         host_keep_context(static_cast<host_context *>(host.context()));
     }
 
-    // The result at position `before` of the bytes `lead` + `bytes`, which end
-    // at the scan limit and at the unreadable page.
+    // The result at the first byte of `bytes`, after `lead`; the bytes end
+    // at the scan limit, right before the unreadable page.
     int32_t count(int32_t encoding, uint8_t dbcs, const std::vector<uint8_t> &bytes,
                   const std::vector<uint8_t> &lead = {})
     {
