@@ -524,7 +524,8 @@ private:
     }
 
     // Counts for --report: a cut value, and the katakana the result still
-    // holds (Shift-JIS: single bytes A1 to DF; EUC-JP: 8E and such a byte).
+    // holds (Shift-JIS: single bytes A6 to DF; EUC-JP: 8E and such a byte;
+    // the JIS X 0201 punctuation A1 to A5 has no romaji and is not counted).
     void inspect(std::string_view input, int32_t width, std::string_view result)
     {
         if (o_.width > 0 && 3 * input.size() > static_cast<size_t>(width)) {
@@ -559,10 +560,10 @@ private:
             bool kana;
             const uint8_t b = p[i];
             if (o_.enc == encoding::sjis) {
-                kana = b >= 0xA1 && b <= 0xDF;
+                kana = b >= 0xA6 && b <= 0xDF;
                 unit = !kana && ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC)) ? 2 : 1;
             } else {
-                kana = b == 0x8E && i + 1 < n && p[i + 1] >= 0xA1 && p[i + 1] <= 0xDF;
+                kana = b == 0x8E && i + 1 < n && p[i + 1] >= 0xA6 && p[i + 1] <= 0xDF;
                 unit = kana || (b >= 0xA1 && b <= 0xFE) ? 2 : b == 0x8F ? 3 : 1;
             }
             if (i + unit > n)
