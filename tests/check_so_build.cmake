@@ -4,6 +4,7 @@
 #
 #   cmake -DNM=nm -DREADELF=readelf -DMODULE=bin/drelmox.so
 #         -DFOLDER=/path/of/checkout -P check_so_build.cmake
+# An empty FOLDER skips the path check.
 
 set(faults "")
 
@@ -39,11 +40,13 @@ foreach(entry IN LISTS entries)
     endif()
 endforeach()
 
-file(READ "${MODULE}" bytes HEX)
-string(HEX "${FOLDER}" folder)
-string(FIND "${bytes}" "${folder}" at)
-if(at GREATER_EQUAL 0)
-    list(APPEND faults "it holds the path ${FOLDER}")
+if(NOT FOLDER STREQUAL "")
+    file(READ "${MODULE}" bytes HEX)
+    string(HEX "${FOLDER}" folder)
+    string(FIND "${bytes}" "${folder}" at)
+    if(at GREATER_EQUAL 0)
+        list(APPEND faults "it holds the path ${FOLDER}")
+    endif()
 endif()
 
 if(faults)
