@@ -8,7 +8,7 @@
 #     libgcc.a (static) any other helper it may need (stack probes);
 #   - it carries a version resource (module/version.rc.in);
 #   - two builds of one commit give the same bytes: no timestamp, no paths,
-#     no symbol table.
+#     no symbol table, a fixed image base.
 
 enable_language(RC)
 
@@ -58,6 +58,9 @@ target_link_options(drelmox PRIVATE
     -Wl,--disable-auto-import
     -Wl,--disable-runtime-pseudo-reloc
     -Wl,--no-insert-timestamp
+    # A fixed preferred base: by default ld derives it from the output path.
+    # The loader moves the DLL anyway (dynamic base).
+    -Wl,--image-base=0x380000000
     -Wl,--strip-all)
 target_link_libraries(drelmox PRIVATE gcc)
 # The image version in the PE header: major.minor of the project.
