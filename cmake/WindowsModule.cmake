@@ -15,19 +15,22 @@ enable_language(RC)
 configure_file("${PROJECT_SOURCE_DIR}/module/version.rc.in"
     "${PROJECT_BINARY_DIR}/generated/version.rc" @ONLY)
 
-target_sources(drelmox PRIVATE
-    module/memory.cpp
-    module/exports.def
-    "${PROJECT_BINARY_DIR}/generated/version.rc")
-
 # Only the DLL gets these helpers: the test programs that link the module's
 # objects take them from their own C runtime.  Freestanding and without
 # loop-to-call rewriting, so that GCC cannot compile memcpy into a call to
-# memcpy.
-set_source_files_properties(module/memory.cpp PROPERTIES COMPILE_OPTIONS
-    "-ffreestanding;-fno-tree-loop-distribute-patterns;-fno-exceptions;-fno-rtti;\
--Wall;-Wextra;-Wpedantic;-Werror;\
--ffile-prefix-map=${PROJECT_SOURCE_DIR}=.;-ffile-prefix-map=${PROJECT_BINARY_DIR}=build")
+# memcpy.  An object library of their own, so that every generator links the
+# code in the same order (the module's objects, then these).
+add_library(drelmox_memory OBJECT module/memory.cpp)
+target_compile_options(drelmox_memory PRIVATE
+    -ffreestanding -fno-tree-loop-distribute-patterns -fno-exceptions -fno-rtti
+    "-ffile-prefix-map=${PROJECT_SOURCE_DIR}=."
+    "-ffile-prefix-map=${PROJECT_BINARY_DIR}=build")
+drelmox_warnings(drelmox_memory)
+
+target_sources(drelmox PRIVATE
+    $<TARGET_OBJECTS:drelmox_memory>
+    module/exports.def
+    "${PROJECT_BINARY_DIR}/generated/version.rc")
 
 # The linker's own script for DLLs always ends the import list with a null
 # entry, which leaves an import directory even when nothing is imported.  This
