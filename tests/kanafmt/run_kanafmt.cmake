@@ -14,6 +14,9 @@ if(NOT INPUT)
     file(WRITE "${INPUT}" "")
 endif()
 file(MAKE_DIRECTORY "${WORK}")
+if(EMULATOR)
+    set(ENV{WINEDEBUG} "-all")  # Wine's own messages are not kanafmt's
+endif()
 set(out "${WORK}/stdout")
 set(err "${WORK}/stderr")
 execute_process(COMMAND ${EMULATOR} "${PROGRAM}" ${args}
