@@ -1,0 +1,65 @@
+// The encodings kanafmt reads, and conversion between them and UTF-8.
+//
+// Shift-JIS is Windows code page 932 (the Shift-JIS of Windows files, where
+// 5C is the backslash), EUC-JP is code page 20932; on Linux both go through
+// glibc's iconv (CP932, EUC-JP), on Windows through MultiByteToWideChar and
+// WideCharToMultiByte.  EBCDIC (code page 290) is only ever shown, never
+// converted to: it is decoded through a table of its own.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+enum class encoding { sjis, euc_jp, ebcdic };
+
+// The value of the host setting SETTING_DBCS_TYPE for an encoding.
+int32_t dbcs_type_of(encoding e);
+const char *encoding_name(encoding e);
+
+// Where a conversion from UTF-8 stopped.
+struct utf8_fault {
+    size_t offset = 0;      // byte offset of the character in the value
+    char32_t character = 0; // the character (when the UTF-8 was valid)
+    bool invalid = false;   // true: not valid UTF-8; false: not representable
+};
+
+// The length of the valid UTF-8 prefix of `text` (text.size() when valid).
+size_t valid_utf8_prefix(std::string_view text);
+
+class converter {
+public:
+    explicit converter(encoding e);
+    ~converter();
+    converter(const converter &) = delete;
+    converter &operator=(const converter &) = delete;
+
+    // False when the platform cannot convert this encoding; error() says why.
+    bool ready() const { return ready_; }
+    const std::string &error() const { return error_; }
+
+    // UTF-8 to the encoding (Shift-JIS and EUC-JP only).  Replaces `out`;
+    // false, with the fault, when a character is invalid or has no form in
+    // the encoding.
+    bool from_utf8(std::string_view utf8, std::string &out, utf8_fault &fault);
+
+    // The encoding to UTF-8, appended to `out`; a byte that is not part of a
+    // valid character becomes U+FFFD.  Returns the number of such bytes.
+    size_t to_utf8(std::string_view bytes, std::string &out);
+
+private:
+    struct platform;
+    encoding encoding_;
+    bool ready_ = false;
+    std::string error_;
+    std::unique_ptr<platform> platform_;
+};
+
+// Appends the UTF-8 of `cp` to `out`.
+void append_utf8(std::string &out, char32_t cp);
+
+// The character of code page 290 byte `b`, U+FFFD for an unassigned byte;
+// katakana as their half-width forms.
+char32_t ebcdic_character(uint8_t b);
