@@ -217,6 +217,17 @@ int parse_options(int argc, char **argv, options &o)
     return -1;
 }
 
+// A module named without a folder is the file in the current folder, as on
+// Windows, not one the system loader would search for.
+std::string module_file(const std::string &path)
+{
+#if defined(_WIN32)
+    return path;
+#else
+    return path.find('/') == std::string::npos ? "./" + path : path;
+#endif
+}
+
 bool is_terminal(std::FILE *f)
 {
 #if defined(_WIN32)
@@ -613,14 +624,15 @@ int main(int argc, char **argv)
         return status;
 
     if (!o.about.empty())
-        return about_module(o.about, stdout);
+        return about_module(module_file(o.about), stdout);
 
     converter conv(o.enc);
     if (!conv.ready()) {
         std::fprintf(stderr, "kanafmt: %s\n", conv.error().c_str());
         return EXIT_DATA;
     }
-    const std::string module_path = o.module_path.empty() ? standin::default_module_path() : o.module_path;
+    const std::string module_path =
+        o.module_path.empty() ? standin::default_module_path() : module_file(o.module_path);
     standin::module m;
     if (!m.load(module_path)) {
         std::fprintf(stderr, "kanafmt: %s\n", m.error().c_str());
