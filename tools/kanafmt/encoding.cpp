@@ -78,6 +78,17 @@ size_t utf8_sequence(const uint8_t *p, size_t n, char32_t &cp)
     return cp;
 }
 
+// Appends `bytes` when they are all ASCII, which is the same in both
+// encodings and in UTF-8; most results are romaji alone.
+bool append_ascii(std::string_view bytes, std::string &out)
+{
+    for (char c : bytes)
+        if (static_cast<uint8_t>(c) >= 0x80)
+            return false;
+    out.append(bytes);
+    return true;
+}
+
 }  // namespace
 
 int32_t dbcs_type_of(encoding e)
@@ -224,6 +235,8 @@ size_t converter::to_utf8(std::string_view bytes, std::string &out)
         }
         return bad;
     }
+    if (append_ascii(bytes, out))
+        return 0;
     const UINT cp = platform_->code_page;
     auto decode = [cp](const char *p, int n, std::wstring &wide) {
         int m = MultiByteToWideChar(cp, MB_ERR_INVALID_CHARS, p, n, nullptr, 0);
@@ -351,6 +364,8 @@ size_t converter::to_utf8(std::string_view bytes, std::string &out)
         }
         return bad;
     }
+    if (append_ascii(bytes, out))
+        return 0;
     size_t i = 0;
     while (i < bytes.size()) {
         i += run_iconv(platform_->from, bytes.data() + i, bytes.size() - i, out);
