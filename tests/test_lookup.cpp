@@ -11,7 +11,6 @@
 #include "host/host.h"
 #include "kana/kana_lookup.h"
 #include "kana/kana_table.h"
-#include "lookup_walk.h"
 #include "standin/standin_host.h"
 
 namespace {
@@ -146,7 +145,7 @@ struct equality_checker {
     {
         keys++;
         int32_t fast = kana_lookup(encoding, count, key, table);
-        int32_t walk = lookup_walk(encoding, count, key, table);
+        int32_t walk = kana_lookup_walk(encoding, count, key, table);
         if (fast != walk && failures++ < 10) {
             ::testing::Message bytes;
             for (int32_t i = 0; i < count * table->unit_width; i++)
