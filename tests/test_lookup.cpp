@@ -3,6 +3,8 @@
 // every key that can make a difference.
 #include <gtest/gtest.h>
 
+#include "host_fixture.h"
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -15,14 +17,8 @@
 
 namespace {
 
-class lookup : public ::testing::Test {
+class lookup : public host_test {
 protected:
-    void SetUp() override
-    {
-        standin::settings() = {};
-        host_keep_context(static_cast<host_context *>(host.context()));
-    }
-
     kana_table built(int32_t setting)
     {
         standin::set_dbcs_type(setting);
@@ -50,7 +46,6 @@ protected:
         return kana_lookup(encoding, count, guard.place(key.data(), key.size()), &table);
     }
 
-    standin::host host;
     guard_page guard;
 };
 

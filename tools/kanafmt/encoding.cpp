@@ -89,6 +89,18 @@ bool append_ascii(std::string_view bytes, std::string &out)
     return true;
 }
 
+// Code page 290 through the table; returns the bytes without a character.
+size_t ebcdic_to_utf8(std::string_view bytes, std::string &out)
+{
+    size_t bad = 0;
+    for (char c : bytes) {
+        const char32_t cp = ebcdic_290[static_cast<uint8_t>(c)];
+        bad += cp == REPLACEMENT;
+        append_utf8(out, cp);
+    }
+    return bad;
+}
+
 }  // namespace
 
 int32_t dbcs_type_of(encoding e)
@@ -226,15 +238,8 @@ bool converter::from_utf8(std::string_view utf8, std::string &out, utf8_fault &f
 
 size_t converter::to_utf8(std::string_view bytes, std::string &out)
 {
-    if (encoding_ == encoding::ebcdic) {
-        size_t bad = 0;
-        for (char c : bytes) {
-            const char32_t cp = ebcdic_290[static_cast<uint8_t>(c)];
-            bad += cp == REPLACEMENT;
-            append_utf8(out, cp);
-        }
-        return bad;
-    }
+    if (encoding_ == encoding::ebcdic)
+        return ebcdic_to_utf8(bytes, out);
     if (append_ascii(bytes, out))
         return 0;
     const UINT cp = platform_->code_page;
@@ -356,14 +361,8 @@ bool converter::from_utf8(std::string_view utf8, std::string &out, utf8_fault &f
 size_t converter::to_utf8(std::string_view bytes, std::string &out)
 {
     size_t bad = 0;
-    if (encoding_ == encoding::ebcdic) {
-        for (char c : bytes) {
-            const char32_t cp = ebcdic_290[static_cast<uint8_t>(c)];
-            bad += cp == REPLACEMENT;
-            append_utf8(out, cp);
-        }
-        return bad;
-    }
+    if (encoding_ == encoding::ebcdic)
+        return ebcdic_to_utf8(bytes, out);
     if (append_ascii(bytes, out))
         return 0;
     size_t i = 0;
