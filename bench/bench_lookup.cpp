@@ -12,7 +12,6 @@
 #include "kana/kana_lookup.h"
 #include "kana/kana_table.h"
 #include "standin/standin_host.h"
-#include "tests/lookup_walk.h"
 
 namespace {
 
@@ -101,7 +100,7 @@ void arguments(benchmark::internal::Benchmark *b)
 }
 
 BENCHMARK(bench<kana_lookup>)->Name("kana_lookup")->Apply(arguments);
-BENCHMARK(bench<lookup_walk>)->Name("lookup_walk")->Apply(arguments);
+BENCHMARK(bench<kana_lookup_walk>)->Name("lookup_walk")->Apply(arguments);
 BENCHMARK(bench<lookup_nothing>)->Name("harness")->Args({0, 1, 1})->Args({2, 3, 1});
 
 }  // namespace

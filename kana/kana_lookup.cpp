@@ -115,29 +115,6 @@ static_assert(codes_one_to_one(codes_sjis) && codes_one_to_one(codes_ebcdic) &&
               codes_one_to_one(codes_euc));
 static_assert(codes_sjis.of[0xA1] == CODE_NONE && codes_ebcdic.of[0xA1] == CODE_NONE);
 
-// The rows in order: the lookup as the table defines it.
-int32_t lookup_walk(int32_t encoding, int32_t count, const uint8_t *key, const kana_table *table)
-{
-    const int32_t w = table->unit_width;
-    int32_t found = -1;
-    for (int32_t r = 0; r < KANA_ROW_COUNT; r++) {
-        const uint8_t *p = table->entries[r];
-        if (key[0] != p[0] || (encoding == DBCS_TYPE_EUC && key[1] != p[1]))
-            continue;
-        if (count == 1) {
-            if (p[w] == 0)
-                return r;
-        } else if (count == 2) {
-            if (key[2 * w - 1] == p[2 * w - 1] && p[2 * w] == 0)
-                found = r;
-        } else if (count == 3) {
-            if (key[3 * w - 1] == p[3 * w - 1] && key[2 * w - 1] == p[2 * w - 1])
-                found = r;
-        }
-    }
-    return found;
-}
-
 }  // namespace
 
 int32_t kana_lookup(int32_t encoding, int32_t count, const uint8_t *key, const kana_table *table)
@@ -162,7 +139,7 @@ int32_t kana_lookup(int32_t encoding, int32_t count, const uint8_t *key, const k
             return -1;
         codes = &codes_euc;
     } else {
-        return lookup_walk(encoding, count, key, table);
+        return kana_lookup_walk(encoding, count, key, table);
     }
 
     const uint8_t c1 = codes->of[key[w - 1]];
@@ -175,4 +152,26 @@ int32_t kana_lookup(int32_t encoding, int32_t count, const uint8_t *key, const k
     if (c3 == 0)
         return by_code.two[c1][c2] - 1;
     return by_code.three[by_code.prefix[c1][c2]][c3] - 1;
+}
+
+int32_t kana_lookup_walk(int32_t encoding, int32_t count, const uint8_t *key, const kana_table *table)
+{
+    const int32_t w = table->unit_width;
+    int32_t found = -1;
+    for (int32_t r = 0; r < KANA_ROW_COUNT; r++) {
+        const uint8_t *p = table->entries[r];
+        if (key[0] != p[0] || (encoding == DBCS_TYPE_EUC && key[1] != p[1]))
+            continue;
+        if (count == 1) {
+            if (p[w] == 0)
+                return r;
+        } else if (count == 2) {
+            if (key[2 * w - 1] == p[2 * w - 1] && p[2 * w] == 0)
+                found = r;
+        } else if (count == 3) {
+            if (key[3 * w - 1] == p[3 * w - 1] && key[2 * w - 1] == p[2 * w - 1])
+                found = r;
+        }
+    }
+    return found;
 }

@@ -14,3 +14,9 @@
 // matches or `count` is not 1 to 3.  `table` is one that kana_table_build
 // filled.
 int32_t kana_lookup(int32_t encoding, int32_t count, const uint8_t *key, const kana_table *table);
+
+// The same lookup as a straight walk over the rows in order: the definition
+// kana_lookup is held to, and what it falls back on for a table it has no
+// index for.
+int32_t kana_lookup_walk(int32_t encoding, int32_t count, const uint8_t *key,
+                         const kana_table *table);

@@ -1,20 +1,14 @@
 // The host layer on its own: marks, arguments and the settings cell.
 #include <gtest/gtest.h>
 
+#include "host_fixture.h"
+
 #include "host/host.h"
 #include "standin/standin_host.h"
 
 namespace {
 
-class host_services : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        standin::settings() = {};
-        host_keep_context(static_cast<host_context *>(host.context()));
-    }
-    standin::host host;
-};
+using host_services = host_test;
 
 }  // namespace
 

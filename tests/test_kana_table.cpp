@@ -3,6 +3,8 @@
 // encoding setting.
 #include <gtest/gtest.h>
 
+#include "host_fixture.h"
+
 #include <climits>
 #include <cstring>
 #include <string>
@@ -19,15 +21,7 @@
 
 namespace {
 
-class kana_table_test : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        standin::settings() = {};
-        host_keep_context(static_cast<host_context *>(host.context()));
-    }
-    standin::host host;
-};
+using kana_table_test = host_test;
 
 std::vector<uint8_t> bytes_at(const uint8_t *p, size_t n)
 {

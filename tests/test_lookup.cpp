@@ -3,6 +3,8 @@
 // every key that can make a difference.
 #include <gtest/gtest.h>
 
+#include "host_fixture.h"
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -11,19 +13,12 @@
 #include "host/host.h"
 #include "kana/kana_lookup.h"
 #include "kana/kana_table.h"
-#include "lookup_walk.h"
 #include "standin/standin_host.h"
 
 namespace {
 
-class lookup : public ::testing::Test {
+class lookup : public host_test {
 protected:
-    void SetUp() override
-    {
-        standin::settings() = {};
-        host_keep_context(static_cast<host_context *>(host.context()));
-    }
-
     kana_table built(int32_t setting)
     {
         standin::set_dbcs_type(setting);
@@ -51,7 +46,6 @@ protected:
         return kana_lookup(encoding, count, guard.place(key.data(), key.size()), &table);
     }
 
-    standin::host host;
     guard_page guard;
 };
 
@@ -146,7 +140,7 @@ struct equality_checker {
     {
         keys++;
         int32_t fast = kana_lookup(encoding, count, key, table);
-        int32_t walk = lookup_walk(encoding, count, key, table);
+        int32_t walk = kana_lookup_walk(encoding, count, key, table);
         if (fast != walk && failures++ < 10) {
             ::testing::Message bytes;
             for (int32_t i = 0; i < count * table->unit_width; i++)

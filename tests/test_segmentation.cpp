@@ -3,6 +3,8 @@
 // so that a read at or past the scan limit faults.
 #include <gtest/gtest.h>
 
+#include "host_fixture.h"
+
 #include <string>
 #include <vector>
 
@@ -14,14 +16,8 @@
 
 namespace {
 
-class segmentation : public ::testing::Test {
+class segmentation : public host_test {
 protected:
-    void SetUp() override
-    {
-        standin::settings() = {};
-        host_keep_context(static_cast<host_context *>(host.context()));
-    }
-
     // The result at the first byte of `bytes`, after `lead`; the bytes end
     // at the scan limit, right before the unreadable page.
     int32_t count(int32_t encoding, uint8_t dbcs, const std::vector<uint8_t> &bytes,
@@ -38,7 +34,6 @@ protected:
                                static_cast<int32_t>(bytes.size()));
     }
 
-    standin::host host;
     guard_page guard;
 };
 

@@ -112,10 +112,8 @@ public:
     bool check(bool ok, const std::string &what)
     {
         checks_++;
-        if (!ok) {
-            faults_++;
-            std::fprintf(out_, "FAULT           %s\n", what.c_str());
-        }
+        if (!ok)
+            faults_.push_back(what);
         return ok;
     }
 
@@ -134,13 +132,20 @@ public:
 
     bool in_module(const void *p) const { return same_module(p, anchor_); }
     int checks() const { return checks_; }
-    int faults() const { return faults_; }
+    int faults() const { return static_cast<int>(faults_.size()); }
+
+    // The failed checks, one line each, after the module's identity.
+    void print_faults() const
+    {
+        for (const std::string &f : faults_)
+            std::fprintf(out_, "FAULT           %s\n", f.c_str());
+    }
 
 private:
     std::FILE *out_;
     const void *anchor_;
     int checks_ = 0;
-    int faults_ = 0;
+    std::vector<std::string> faults_;
 };
 
 std::string str(std::string_view s) { return std::string(s); }
@@ -187,6 +192,8 @@ int about_module(const std::string &path, std::FILE *out)
     standin::settings() = {};
     const auto *image = static_cast<const uint8_t *>(m.mcn_main(host.context(), 0));
     if (!c.check(c.in_module(image), "mcn_main does not return the address of a block in the module")) {
+        std::fprintf(out, "module          %s\n", path.c_str());
+        c.print_faults();
         std::fprintf(out, "verdict         NOT SOUND: no image information block\n");
         return 1;
     }
@@ -336,6 +343,7 @@ int about_module(const std::string &path, std::FILE *out)
     for (const std::string &r : routines)
         list_text += (list_text.empty() ? "" : " ") + r;
     std::fprintf(out, "routines        %s\n", list_text.empty() ? "(none)" : list_text.c_str());
+    c.print_faults();
     if (c.faults() == 0) {
         std::fprintf(out, "verdict         sound: %d checks of the layout the host reads passed\n", c.checks());
         return 0;

@@ -78,6 +78,29 @@ size_t utf8_sequence(const uint8_t *p, size_t n, char32_t &cp)
     return cp;
 }
 
+// Appends `bytes` when they are all ASCII, which is the same in both
+// encodings and in UTF-8; most results are romaji alone.
+bool append_ascii(std::string_view bytes, std::string &out)
+{
+    for (char c : bytes)
+        if (static_cast<uint8_t>(c) >= 0x80)
+            return false;
+    out.append(bytes);
+    return true;
+}
+
+// Code page 290 through the table; returns the bytes without a character.
+size_t ebcdic_to_utf8(std::string_view bytes, std::string &out)
+{
+    size_t bad = 0;
+    for (char c : bytes) {
+        const char32_t cp = ebcdic_290[static_cast<uint8_t>(c)];
+        bad += cp == REPLACEMENT;
+        append_utf8(out, cp);
+    }
+    return bad;
+}
+
 }  // namespace
 
 int32_t dbcs_type_of(encoding e)
@@ -215,15 +238,10 @@ bool converter::from_utf8(std::string_view utf8, std::string &out, utf8_fault &f
 
 size_t converter::to_utf8(std::string_view bytes, std::string &out)
 {
-    if (encoding_ == encoding::ebcdic) {
-        size_t bad = 0;
-        for (char c : bytes) {
-            const char32_t cp = ebcdic_290[static_cast<uint8_t>(c)];
-            bad += cp == REPLACEMENT;
-            append_utf8(out, cp);
-        }
-        return bad;
-    }
+    if (encoding_ == encoding::ebcdic)
+        return ebcdic_to_utf8(bytes, out);
+    if (append_ascii(bytes, out))
+        return 0;
     const UINT cp = platform_->code_page;
     auto decode = [cp](const char *p, int n, std::wstring &wide) {
         int m = MultiByteToWideChar(cp, MB_ERR_INVALID_CHARS, p, n, nullptr, 0);
@@ -343,14 +361,10 @@ bool converter::from_utf8(std::string_view utf8, std::string &out, utf8_fault &f
 size_t converter::to_utf8(std::string_view bytes, std::string &out)
 {
     size_t bad = 0;
-    if (encoding_ == encoding::ebcdic) {
-        for (char c : bytes) {
-            const char32_t cp = ebcdic_290[static_cast<uint8_t>(c)];
-            bad += cp == REPLACEMENT;
-            append_utf8(out, cp);
-        }
-        return bad;
-    }
+    if (encoding_ == encoding::ebcdic)
+        return ebcdic_to_utf8(bytes, out);
+    if (append_ascii(bytes, out))
+        return 0;
     size_t i = 0;
     while (i < bytes.size()) {
         i += run_iconv(platform_->from, bytes.data() + i, bytes.size() - i, out);

@@ -217,6 +217,17 @@ int parse_options(int argc, char **argv, options &o)
     return -1;
 }
 
+// A module named without a folder is the file in the current folder, as on
+// Windows, not one the system loader would search for.
+std::string module_file(const std::string &path)
+{
+#if defined(_WIN32)
+    return path;
+#else
+    return path.find('/') == std::string::npos ? "./" + path : path;
+#endif
+}
+
 bool is_terminal(std::FILE *f)
 {
 #if defined(_WIN32)
@@ -231,8 +242,11 @@ bool is_terminal(std::FILE *f)
 // longest record when that is longer.
 class record_reader {
 public:
-    record_reader(std::FILE *f, int32_t record_length)
-        : file_(f), record_length_(static_cast<size_t>(record_length)), buffer_(READ_CHUNK) {}
+    // `interactive`: the input is a terminal, read a line at a time so that
+    // each value is answered as soon as it is typed.
+    record_reader(std::FILE *f, int32_t record_length, bool interactive)
+        : file_(f), record_length_(static_cast<size_t>(record_length)), interactive_(interactive),
+          buffer_(READ_CHUNK) {}
 
     // The next record; false at the end of the input or on a read error.
     bool next(std::string_view &value, std::string_view &line_end)
@@ -290,7 +304,13 @@ private:
         }
         if (buffer_.size() - end_ < READ_CHUNK / 2)
             buffer_.resize(buffer_.size() * 2);
-        const size_t n = std::fread(buffer_.data() + end_, 1, buffer_.size() - end_, file_);
+        size_t n;
+        if (interactive_ && record_length_ == 0) {
+            const char *line = std::fgets(buffer_.data() + end_, static_cast<int>(buffer_.size() - end_), file_);
+            n = line != nullptr ? std::strlen(line) : 0;
+        } else {
+            n = std::fread(buffer_.data() + end_, 1, buffer_.size() - end_, file_);
+        }
         end_ += n;
         if (n == 0) {
             eof_ = true;
@@ -300,6 +320,7 @@ private:
 
     std::FILE *file_;
     size_t record_length_;
+    bool interactive_;
     std::vector<char> buffer_;
     size_t start_ = 0;
     size_t end_ = 0;
@@ -613,14 +634,15 @@ int main(int argc, char **argv)
         return status;
 
     if (!o.about.empty())
-        return about_module(o.about, stdout);
+        return about_module(module_file(o.about), stdout);
 
     converter conv(o.enc);
     if (!conv.ready()) {
         std::fprintf(stderr, "kanafmt: %s\n", conv.error().c_str());
         return EXIT_DATA;
     }
-    const std::string module_path = o.module_path.empty() ? standin::default_module_path() : o.module_path;
+    const std::string module_path =
+        o.module_path.empty() ? standin::default_module_path() : module_file(o.module_path);
     standin::module m;
     if (!m.load(module_path)) {
         std::fprintf(stderr, "kanafmt: %s\n", m.error().c_str());
@@ -654,7 +676,8 @@ int main(int argc, char **argv)
             failed = true;
             continue;
         }
-        record_reader reader(file, o.record_length);
+        const bool interactive = is_terminal(file);
+        record_reader reader(file, o.record_length, interactive);
         std::string_view value;
         std::string_view end;
         uint64_t line = 0;
@@ -666,6 +689,8 @@ int main(int argc, char **argv)
                                          std::to_string(o.record_length) + "; formatted as it is");
             f.value(shown, line, value, end);
             bar.update(f.values_read(), f.bytes_read());
+            if (interactive)
+                f.flush(true);
             if (f.write_failed())
                 break;
         }
