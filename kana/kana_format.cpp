@@ -47,9 +47,9 @@ int32_t copy_padded(const uint8_t *source, int32_t source_length, uint8_t *desti
 int32_t kana_format(format_call *call)
 {
     const int32_t encoding = host_setting_int(SETTING_DBCS_TYPE);
-    kana_table table;
+    const kana_table *table;
     kana_table_build(&table);
-    const int32_t w = table.unit_width;
+    const int32_t w = table->unit_width;
 
     // The field is output_length bytes; a host that passes less than the
     // width still gets nothing written past its field.
@@ -67,7 +67,7 @@ int32_t kana_format(format_call *call)
         const uint8_t *piece;
         int32_t piece_length;
         int32_t consumed;
-        const int32_t units = kana_unit_count(&table, input, i, n - i);
+        const int32_t units = kana_unit_count(table, input, i, n - i);
         if (units == -1) {
             piece = input + i;
             piece_length = 1;
@@ -78,7 +78,7 @@ int32_t kana_format(format_call *call)
             uint8_t key[KEY_SIZE];
             std::memset(key, BLANK, sizeof key);
             std::memcpy(key, input + i, static_cast<size_t>(units * w));
-            const int32_t row = kana_lookup(encoding, units, key, &table);
+            const int32_t row = kana_lookup(encoding, units, key, table);
             if (row >= 0) {
                 piece = reinterpret_cast<const uint8_t *>(kana_romaji[row]);
                 piece_length = romaji_length(row);

@@ -263,12 +263,31 @@ inline constexpr const uint8_t (&kana_bytes_sjis)[KANA_ROW_COUNT][KANA_SJIS_SLOT
 inline constexpr const uint8_t (&kana_bytes_euc)[KANA_ROW_COUNT][KANA_EUC_SLOT] = kana_euc_slots.slot;
 inline constexpr const uint8_t (&kana_bytes_ebcdic)[KANA_ROW_COUNT][KANA_EBCDIC_SLOT] = kana_ebcdic_slots.slot;
 
-// The view of the table for one $KANA call, in the active encoding.
+// The view of the table in one encoding: entry r points at slot r of the
+// encoding's byte table.  There is one constant view per encoding, made at
+// compile time; a $KANA call takes the one for its encoding.
 struct kana_table {
     const uint8_t *entries[KANA_ROW_COUNT];  // entry r: slot r of the active byte table
     int32_t unit_width;                      // bytes per unit: 1, or 2 in EUC-JP
 };
 
-// Asks the host for SETTING_DBCS_TYPE and fills every field of `table` for that
+template <int32_t Width>
+constexpr kana_table kana_derive_view(const uint8_t (&slots)[KANA_ROW_COUNT][Width], int32_t unit_width)
+{
+    kana_table t{};
+    for (int32_t r = 0; r < KANA_ROW_COUNT; r++)
+        t.entries[r] = &slots[r][0];
+    t.unit_width = unit_width;
+    return t;
+}
+
+inline constexpr kana_table kana_view_sjis = kana_derive_view(kana_bytes_sjis, 1);
+inline constexpr kana_table kana_view_euc = kana_derive_view(kana_bytes_euc, 2);
+inline constexpr kana_table kana_view_ebcdic = kana_derive_view(kana_bytes_ebcdic, 1);
+
+// Asks the host for SETTING_DBCS_TYPE and points `*view` at the view for that
 // encoding: 1 EBCDIC, 2 EUC-JP, any other value Shift-JIS.  Returns 1.
+int32_t kana_table_build(const kana_table **view);
+
+// The same, with the view copied into the caller's own record.
 int32_t kana_table_build(kana_table *table);
