@@ -1,0 +1,268 @@
+// The loaded module's kana_format held to the routine in its plain form: the
+// call's table filled by 156 stores, the key blank-filled and copied with
+// memcpy, the walk over the rows, every piece written through copy_padded and
+// the whole field trimmed byte by byte.  Whatever the fast paths do, the field
+// bytes (and the bytes around it), result_length and the host calls in their
+// order must come out the same for every input.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "host/host.h"
+#include "kana/kana_format.h"
+#include "kana/kana_lookup.h"
+#include "kana/kana_segment.h"
+#include "kana/kana_table.h"
+#include "module_fixture.h"
+
+namespace {
+
+constexpr uint8_t BLANK = 0x20;
+constexpr size_t GUARD = 8;        // bytes checked on each side of the field
+constexpr uint8_t UNTOUCHED = 0x55;
+
+void plain_table_build(kana_table *table)
+{
+    const int32_t encoding = host_setting_int(SETTING_DBCS_TYPE);
+    const uint8_t *start = &kana_bytes_sjis[0][0];
+    int32_t slot = KANA_SJIS_SLOT;
+    table->unit_width = 1;
+    if (encoding == DBCS_TYPE_EBCDIC) {
+        start = &kana_bytes_ebcdic[0][0];
+        slot = KANA_EBCDIC_SLOT;
+    } else if (encoding == DBCS_TYPE_EUC) {
+        start = &kana_bytes_euc[0][0];
+        slot = KANA_EUC_SLOT;
+        table->unit_width = 2;
+    }
+    for (int32_t r = 0; r < KANA_ROW_COUNT; r++)
+        table->entries[r] = start + r * slot;
+}
+
+int32_t plain_format(format_call *call)
+{
+    const int32_t encoding = host_setting_int(SETTING_DBCS_TYPE);
+    kana_table table;
+    plain_table_build(&table);
+    const int32_t w = table.unit_width;
+    const int32_t field = call->output_length > 0 ? call->output_length : 0;
+    const int32_t room = call->width < field ? call->width : field;
+    if (field > 0)
+        std::memset(call->output, BLANK, static_cast<size_t>(field));
+    const int32_t n = call->width < call->input_length ? call->width : call->input_length;
+    int32_t i = 0;
+    int32_t o = 0;
+    while (i < n) {
+        const uint8_t *piece = call->input + i;
+        int32_t piece_length = 1;
+        int32_t consumed = 1;
+        const int32_t units = kana_unit_count(&table, call->input, i, n - i);
+        if (units != -1) {
+            if (i + units * w > n)
+                break;
+            uint8_t key[10];
+            std::memset(key, BLANK, sizeof key);
+            std::memcpy(key, call->input + i, static_cast<size_t>(units * w));
+            const int32_t row = kana_lookup_walk(encoding, units, key, &table);
+            piece_length = consumed = w;
+            if (row >= 0) {
+                piece = reinterpret_cast<const uint8_t *>(kana_romaji[row]);
+                piece_length = static_cast<int32_t>(std::strlen(kana_romaji[row]));
+                consumed = units * w;
+            }
+        }
+        if (o + piece_length > room)
+            break;
+        copy_padded(piece, piece_length, call->output + o, piece_length);
+        o += piece_length;
+        i += consumed;
+    }
+    int32_t length = field;
+    while (length > 0 && call->output[length - 1] == BLANK)
+        length--;
+    call->result_length = call->output == nullptr ? 0 : length;
+    return 0;
+}
+
+// Interesting bytes of each encoding: blanks, letters, the bytes that start,
+// join and end syllables, and bytes that have no row.
+const std::vector<std::vector<uint8_t>> sjis_pieces = {
+    {0x20}, {0x41}, {0x8E}, {0xA1}, {0xA6}, {0xA7}, {0xAC}, {0xAF}, {0xB0}, {0xB1}, {0xB3},
+    {0xB6}, {0xB7}, {0xBC}, {0xC1}, {0xC3}, {0xCB}, {0xCC}, {0xDD}, {0xDE}, {0xDF}};
+const std::vector<std::vector<uint8_t>> ebcdic_pieces = {
+    {0x20}, {0x40}, {0x41}, {0x46}, {0x47}, {0x53}, {0x56}, {0x58}, {0x81}, {0x83},
+    {0x87}, {0x8D}, {0x92}, {0x9E}, {0xBD}, {0xBE}, {0xBF}, {0xB6}, {0xDE}};
+const std::vector<std::vector<uint8_t>> euc_pieces = {
+    {0x20}, {0x41}, {0x8E}, {0xB4, 0xC1}, {0x8E, 0xA1}, {0x8E, 0xA7}, {0x8E, 0xAC},
+    {0x8E, 0xAF}, {0x8E, 0xB0}, {0x8E, 0xB1}, {0x8E, 0xB3}, {0x8E, 0xB7}, {0x8E, 0xBC},
+    {0x8E, 0xC1}, {0x8E, 0xC3}, {0x8E, 0xCB}, {0x8E, 0xDD}, {0x8E, 0xDE}, {0x8E, 0xDF}, {0xDE}};
+
+class format_plain_test : public module_test {
+protected:
+    void SetUp() override
+    {
+        module_test::SetUp();
+        host_keep_context(static_cast<host_context *>(host.context()));
+    }
+
+    struct outcome {
+        std::vector<uint8_t> bytes;  // guard, field, guard
+        int32_t result_length;
+        std::vector<standin::call_record> calls;
+    };
+
+    outcome run(bool plain, const std::vector<uint8_t> &input, int32_t width, int32_t output_length)
+    {
+        const size_t field = output_length > 0 ? static_cast<size_t>(output_length) : 0;
+        outcome out{std::vector<uint8_t>(field + 2 * GUARD, UNTOUCHED), -7, {}};
+        host.clear_calls();
+        const auto length = static_cast<int32_t>(input.size());
+        if (plain) {
+            format_call call{};
+            call.width = width;
+            call.input = input.data();
+            call.input_length = length;
+            call.output = out.bytes.data() + GUARD;
+            call.output_length = output_length;
+            call.result_length = -7;
+            plain_format(&call);
+            out.result_length = call.result_length;
+        } else {
+            standin::call_format(binding.format, width, input.data(), length, out.bytes.data() + GUARD,
+                                 output_length, &out.result_length);
+        }
+        out.calls = host.calls();
+        return out;
+    }
+
+    // Runs both and compares; false (with a failure) when they differ.
+    bool same(const std::vector<uint8_t> &input, int32_t width, int32_t output_length)
+    {
+        const outcome module = run(false, input, width, output_length);
+        const outcome plain = run(true, input, width, output_length);
+        bool calls_same = module.calls.size() == plain.calls.size();
+        for (size_t k = 0; calls_same && k < module.calls.size(); k++)
+            calls_same = module.calls[k].kind == plain.calls[k].kind &&
+                         module.calls[k].first == plain.calls[k].first &&
+                         module.calls[k].group == plain.calls[k].group &&
+                         module.calls[k].slot == plain.calls[k].slot;
+        if (module.bytes == plain.bytes && module.result_length == plain.result_length && calls_same)
+            return true;
+        std::string hex;
+        for (uint8_t b : input)
+            hex.append(" ").append(std::to_string(b));
+        ADD_FAILURE() << "input" << hex << ", width " << width << ", output_length " << output_length
+                      << ", DBCS_TYPE " << standin::settings().dbcs_type << ", DBCS "
+                      << int(standin::settings().dbcs) << ": result " << module.result_length << " vs "
+                      << plain.result_length << ", calls " << module.calls.size() << " vs "
+                      << plain.calls.size();
+        return false;
+    }
+
+    // Every input of up to `depth` pieces, in widths and fields around its length.
+    bool all_short(const std::vector<std::vector<uint8_t>> &pieces, int depth)
+    {
+        std::vector<size_t> at;
+        for (int d = 0; d <= depth; d++) {
+            at.assign(static_cast<size_t>(d), 0);
+            while (true) {
+                std::vector<uint8_t> input;
+                for (size_t p : at)
+                    input.insert(input.end(), pieces[p].begin(), pieces[p].end());
+                const auto n = static_cast<int32_t>(input.size());
+                for (int32_t width : {-1, 0, 1, 2, n, 3 * n, 3 * n + 5})
+                    for (int32_t extra : {0, 3, -1})
+                        if (!same(input, width, width + extra))
+                            return false;
+                size_t k = 0;
+                while (k < at.size() && ++at[k] == pieces.size())
+                    at[k++] = 0;
+                if (k == at.size())
+                    break;
+            }
+        }
+        return true;
+    }
+
+    bool random_long(const std::vector<std::vector<uint8_t>> &pieces, uint32_t seed)
+    {
+        std::mt19937 random(seed);
+        for (int k = 0; k < 3000; k++) {
+            std::vector<uint8_t> input;
+            const auto count = random() % 40;
+            for (uint32_t p = 0; p < count; p++) {
+                const auto &piece = pieces[random() % pieces.size()];
+                input.insert(input.end(), piece.begin(), piece.end());
+            }
+            const auto width = static_cast<int32_t>(random() % (3 * input.size() + 8));
+            const int32_t output_length = random() % 4 == 0 ? width + static_cast<int32_t>(random() % 9) : width;
+            if (!same(input, width, output_length))
+                return false;
+        }
+        return true;
+    }
+};
+
+struct encoding_case {
+    int32_t dbcs_type;
+    const std::vector<std::vector<uint8_t>> *pieces;
+};
+
+}  // namespace
+
+TEST_F(format_plain_test, same_as_the_plain_routine_in_every_encoding_and_mode)
+{
+    // Each encoding with its own bytes, and with the bytes of another.
+    const encoding_case cases[] = {
+        {DBCS_TYPE_SJIS, &sjis_pieces},   {DBCS_TYPE_EBCDIC, &ebcdic_pieces},
+        {DBCS_TYPE_EUC, &euc_pieces},     {7, &sjis_pieces},
+        {DBCS_TYPE_SJIS, &euc_pieces},    {DBCS_TYPE_EUC, &sjis_pieces},
+    };
+    for (size_t k = 0; k < std::size(cases); k++) {
+        const encoding_case &c = cases[k];
+        for (uint8_t dbcs : {uint8_t{1}, uint8_t{0}, uint8_t{2}}) {
+            standin::set_dbcs_type(c.dbcs_type);
+            standin::set_dbcs(dbcs);
+            // Every input of three pieces where it matters most: double-byte
+            // mode on, each encoding with its own bytes.
+            ASSERT_TRUE(all_short(*c.pieces, k < 3 && dbcs == 1 ? 3 : 2));
+            ASSERT_TRUE(random_long(*c.pieces, static_cast<uint32_t>(c.dbcs_type * 10 + dbcs)));
+        }
+    }
+}
+
+TEST_F(format_plain_test, same_when_the_host_leaves_the_cell_as_it_is)
+{
+    standin::settings().answer = false;
+    ASSERT_TRUE(all_short(sjis_pieces, 2));
+    ASSERT_TRUE(all_short(euc_pieces, 2));
+}
+
+// trimmed_length compares eight bytes at a time from the end: the same as the
+// byte loop for every length and every place of the last non-blank byte, at
+// every alignment of the buffer.
+TEST(trimmed_length_plain, same_as_the_byte_loop)
+{
+    std::vector<uint8_t> buffer(80);
+    for (size_t offset = 0; offset < 8; offset++) {
+        for (size_t length = 0; length + offset <= buffer.size(); length++) {
+            for (size_t last = 0; last <= length; last++) {  // last == length: all blanks
+                std::memset(buffer.data(), BLANK, buffer.size());
+                if (last < length)
+                    buffer[offset + last] = last % 2 == 0 ? 'A' : 0x00;
+                if (last > 0)
+                    buffer[offset] = 0x40;
+                size_t plain = length;
+                while (plain > 0 && buffer[offset + plain - 1] == BLANK)
+                    plain--;
+                ASSERT_EQ(trimmed_length(buffer.data() + offset, length), plain)
+                    << "offset " << offset << " length " << length << " last " << last;
+            }
+        }
+    }
+    EXPECT_EQ(trimmed_length(nullptr, 16), 0u);
+}
