@@ -124,8 +124,10 @@ bool field_reads_as_pieces(const encoding_sequences &e, bool dbcs, bool euc, con
 {
     if (tail > room)
         return false;
-    std::unordered_set<uint64_t> seen;
-    std::vector<std::pair<int32_t, int32_t>> stack{{0, 0}};
+    static std::unordered_set<uint64_t> seen;
+    static std::vector<std::pair<int32_t, int32_t>> stack;
+    seen.clear();
+    stack.assign(1, {0, 0});
     auto push = [&](int32_t o, int32_t i) {
         uint64_t key = static_cast<uint64_t>(o) << 32 | static_cast<uint32_t>(i);
         if (seen.insert(key).second)

@@ -68,7 +68,8 @@ protected:
         const int32_t limit = width < size ? width : size;
         const size_t scanned = limit > 0 ? static_cast<size_t>(limit) : 0;
         uint8_t *in = input_.ending_at_guard(scanned);
-        std::memcpy(in, value.data(), scanned);
+        if (scanned > 0)
+            std::memcpy(in, value.data(), scanned);
         const size_t field = length > 0 ? static_cast<size_t>(length) : 0;
         uint8_t *out = field_after_guard ? output_.starting_at_guard()
                                          : output_.ending_at_guard(field);

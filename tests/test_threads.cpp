@@ -69,6 +69,10 @@ TEST_F(threads, results_equal_the_single_threaded_ones)
         for (size_t v = 0; v < VALUE_COUNT; v++)
             expected[s][v] = format_one(binding.format, settings_used[s], values[v]);
 
+    // The first mark of the settings group is then stored while the threads
+    // run.
+    host.clear_marks();
+
     constexpr int THREADS = 12;
     constexpr int ROUNDS = 2000;
     std::latch start(THREADS);
