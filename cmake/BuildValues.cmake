@@ -104,6 +104,20 @@ string(LENGTH "${DRELMOX_BUILD_ID_47}" _len)
 drelmox_check(build_id_47 "${_len}:${DRELMOX_BUILD_ID_47}" "^47:[A-Za-z0-9]+$")
 drelmox_check(legal_notice "${DRELMOX_LEGAL_NOTICE}" "^[ -~]+$")
 
+# The Windows version resource.  Its texts sit between double quotes in the
+# resource script, so they are printable ASCII without a quote or backslash.
+set(DRELMOX_VERSION_MAJOR "${PROJECT_VERSION_MAJOR}")
+set(DRELMOX_VERSION_MINOR "${PROJECT_VERSION_MINOR}")
+set(DRELMOX_VERSION_PATCH "${PROJECT_VERSION_PATCH}")
+set(DRELMOX_COMPANY_NAME "The drelmox developers")
+set(DRELMOX_PRODUCT_NAME "drelmox")
+set(DRELMOX_FILE_DESCRIPTION "drelmox: the $KANA format module")
+set(DRELMOX_FILE_VERSION "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}.0")
+set(DRELMOX_PRODUCT_VERSION "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}")
+foreach(_name COMPANY_NAME PRODUCT_NAME FILE_DESCRIPTION FILE_VERSION PRODUCT_VERSION LEGAL_NOTICE)
+    drelmox_check(${_name} "${DRELMOX_${_name}}" "^[] !#-[^-~]+$")
+endforeach()
+
 configure_file("${PROJECT_SOURCE_DIR}/module/build_values.h.in"
     "${PROJECT_BINARY_DIR}/generated/build_values.h" @ONLY)
 message(STATUS "drelmox: build ${DRELMOX_RELEASE_18}, commit ${DRELMOX_BUILD_ID_7}, "

@@ -34,7 +34,7 @@ struct kana_row {
 };
 
 // clang-format off
-inline constexpr kana_row kana_rows[KANA_ROW_COUNT] = {
+inline constexpr kana_row kana_syllables[KANA_ROW_COUNT] = {
     {"PYA", {0xCB, 0xDF, 0xAC}},  //   0 ﾋﾟｬ
     {"PYU", {0xCB, 0xDF, 0xAD}},  //   1 ﾋﾟｭ
     {"PYO", {0xCB, 0xDF, 0xAE}},  //   2 ﾋﾟｮ
@@ -225,7 +225,7 @@ constexpr kana_slots<char, KANA_ROMAJI_SLOT> kana_derive_romaji()
     kana_slots<char, KANA_ROMAJI_SLOT> t{};
     for (int32_t r = 0; r < KANA_ROW_COUNT; r++)
         for (int32_t i = 0; i < 4; i++)
-            t.slot[r][i] = kana_rows[r].romaji[i];
+            t.slot[r][i] = kana_syllables[r].romaji[i];
     return t;
 }
 
@@ -237,8 +237,8 @@ constexpr kana_slots<uint8_t, Width> kana_derive_bytes(int32_t encoding)
     kana_slots<uint8_t, Width> t{};
     for (int32_t r = 0; r < KANA_ROW_COUNT; r++) {
         int32_t o = 0;
-        for (int32_t u = 0; u < kana_row_units(kana_rows[r]); u++) {
-            uint8_t jis = kana_rows[r].jis[u];
+        for (int32_t u = 0; u < kana_row_units(kana_syllables[r]); u++) {
+            uint8_t jis = kana_syllables[r].jis[u];
             if (encoding == 2) {
                 t.slot[r][o++] = EUC_SS2;
                 t.slot[r][o++] = jis;

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <regex>
 #include <string>
 
 #include "module_fixture.h"
@@ -25,9 +24,74 @@ std::string fixed_text(const uint8_t *base, size_t offset, size_t width)
     return std::string(p, n);
 }
 
-bool matches(const std::string &s, const char *pattern) { return std::regex_match(s, std::regex(pattern)); }
+// Whether `s` has the form `pattern`, read character by character:
+//   9  a digit        A  a capital letter   a  a small letter
+//   x  a letter or digit                    _  a blank
+//   *  any character from 20 to 7E          M  a month abbreviation (3 characters)
+//   W  a weekday abbreviation (3 characters)
+// Any other character stands for itself.  A pattern ending in "+" takes its
+// last class one or more times.
+bool matches(const std::string &s, const std::string &pattern)
+{
+    static const char *const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    static const char *const days[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+    auto in = [](char c, char cls) {
+        switch (cls) {
+        case '9': return c >= '0' && c <= '9';
+        case 'A': return c >= 'A' && c <= 'Z';
+        case 'a': return c >= 'a' && c <= 'z';
+        case 'x': return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+        case '_': return c == ' ';
+        case '*': return c >= 0x20 && c <= 0x7E;
+        default: return c == cls;
+        }
+    };
+    auto one_of = [&](size_t at, const char *const *names, size_t count) {
+        for (size_t i = 0; i < count; i++)
+            if (s.compare(at, 3, names[i]) == 0)
+                return true;
+        return false;
+    };
+    size_t i = 0;
+    for (size_t k = 0; k < pattern.size(); k++) {
+        char cls = pattern[k];
+        if (k + 1 < pattern.size() && pattern[k + 1] == '+') {
+            if (i >= s.size() || !in(s[i], cls))
+                return false;
+            while (i < s.size() && in(s[i], cls))
+                i++;
+            k++;
+        } else if (cls == 'M' || cls == 'W') {
+            if (i + 3 > s.size() || !(cls == 'M' ? one_of(i, months, 12) : one_of(i, days, 7)))
+                return false;
+            i += 3;
+        } else {
+            if (i >= s.size() || !in(s[i], cls))
+                return false;
+            i++;
+        }
+    }
+    return i == s.size();
+}
 
-const char *const MONTH_DAY_YEAR = "(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) [ 123][0-9] [0-9]{4}";
+// A day of the month, right-aligned in two characters.
+bool day_ok(const std::string &s, size_t at)
+{
+    return at + 2 <= s.size() && (s[at] == ' ' || (s[at] >= '1' && s[at] <= '3')) && s[at + 1] >= '0' &&
+           s[at + 1] <= '9';
+}
+
+// Digits, capital letters and points, `n` of them.
+bool release_form(const std::string &s, size_t n)
+{
+    if (s.size() != n)
+        return false;
+    for (char c : s)
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || c == '.'))
+            return false;
+    return true;
+}
 
 }  // namespace
 
@@ -40,13 +104,13 @@ TEST_F(records, image_information_header)
     EXPECT_EQ(fixed_text(image, 0, 24), "XQM_Image_Information=");
     EXPECT_EQ(read_at<uint32_t>(image, 24), 0xB0BDEBEDu);
     EXPECT_EQ(read_at<uint32_t>(image, 28), 8u);
-    EXPECT_TRUE(matches(fixed_text(image, 32, 6), "[0-9]\\.[0-9]{2}"));
-    EXPECT_TRUE(matches(fixed_text(image, 38, 20), "[0-9A-Z.]{16}"));
+    EXPECT_TRUE(matches(fixed_text(image, 32, 6), "9.99"));
+    EXPECT_TRUE(release_form(fixed_text(image, 38, 20), 16));
     std::string date = fixed_text(image, 58, 30);
-    EXPECT_TRUE(matches(date, MONTH_DAY_YEAR)) << date;
+    EXPECT_TRUE(matches(date, "M_*9_9999") && day_ok(date, 4)) << date;
     EXPECT_EQ(pointer_at(image, 88), image + 112);
     std::string notice = text_at(pointer_at(image, 96));
-    EXPECT_TRUE(matches(notice, "[ -~]+")) << notice;
+    EXPECT_TRUE(matches(notice, "*+")) << notice;
     EXPECT_EQ(std::memcmp(image + 104, "001\0\0\0\0\0", 8), 0);
 }
 
@@ -77,34 +141,47 @@ TEST_F(records, module_descriptor)
 TEST_F(records, version_record_texts)
 {
     const uint8_t *v = binding.image + 128;
-    struct {
-        size_t offset;
-        const char *form;
-    } const texts[] = {
-        {0, "[0-9A-Z.]{18}"},
-        {8, "[a-z0-9-]+/[a-z0-9-]+"},
-        {16, ""},
-        {32, "base"},
-        {40, "[A-Za-z0-9]{7}"},
-        {48, "fnc"},
-        {56, "[A-Za-z0-9/-]{19}"},
-        {64, ""},
-        {72, "version"},
-        {80, "::"},
-        {88, ""},
-        {96, "XQM_VERSION_HOTFIX_NUMBER= {39}"},
-        {104, "[A-Za-z0-9]{47}"},
-        {112, "DUREZA_IMAGE_DESCRIPTION= {40}"},
-        {120, "[a-z0-9]{5}"},
-        {128, "(Mon|Tue|Wed|Thu|Fri|Sat|Sun) (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) "
-              "[ 123][0-9] [0-2][0-9]:[0-5][0-9]:[0-6][0-9] [A-Z]{3} [0-9]{4}"},
+    auto text = [&](size_t offset) {
+        const uint8_t *p = pointer_at(v, offset);
+        EXPECT_NE(p, nullptr) << "slot " << offset;
+        return p != nullptr ? text_at(p) : std::string("(null)");
     };
-    for (const auto &t : texts) {
-        const uint8_t *p = pointer_at(v, t.offset);
-        ASSERT_NE(p, nullptr) << "slot " << t.offset;
-        EXPECT_TRUE(matches(text_at(p), t.form)) << "slot " << t.offset << ": " << text_at(p);
-    }
-    EXPECT_EQ(text_at(pointer_at(v, 8)).size(), 14u);
+    auto of_set = [](const std::string &s, size_t n, const char *extra) {
+        if (s.size() != n)
+            return false;
+        for (char c : s)
+            if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                  (c != 0 && std::strchr(extra, c) != nullptr)))
+                return false;
+        return true;
+    };
+    EXPECT_TRUE(release_form(text(0), 18)) << text(0);
+    std::string tag = text(8);
+    EXPECT_EQ(tag.size(), 14u) << tag;
+    size_t slash = tag.find('/');
+    EXPECT_TRUE(slash != std::string::npos && slash > 0 && slash + 1 < tag.size() &&
+                tag.find('/', slash + 1) == std::string::npos)
+        << tag;
+    for (char c : tag)
+        EXPECT_TRUE((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '/') << tag;
+    EXPECT_EQ(text(16), "");
+    EXPECT_EQ(text(32), "base");
+    EXPECT_TRUE(of_set(text(40), 7, "")) << text(40);
+    EXPECT_EQ(text(48), "fnc");
+    EXPECT_TRUE(of_set(text(56), 19, "-/")) << text(56);
+    EXPECT_EQ(text(64), "");
+    EXPECT_EQ(text(72), "version");
+    EXPECT_EQ(text(80), "::");
+    EXPECT_EQ(text(88), "");
+    EXPECT_EQ(text(96), "XQM_VERSION_HOTFIX_NUMBER=" + std::string(39, ' '));
+    EXPECT_TRUE(of_set(text(104), 47, "")) << text(104);
+    EXPECT_EQ(text(112), "DUREZA_IMAGE_DESCRIPTION=" + std::string(40, ' '));
+    std::string tag5 = text(120);
+    EXPECT_TRUE(matches(tag5, "xxxxx")) << tag5;
+    for (char c : tag5)
+        EXPECT_FALSE(c >= 'A' && c <= 'Z') << tag5;
+    std::string when = text(128);
+    EXPECT_TRUE(matches(when, "W_M_*9_99:99:99_AAA_9999") && day_ok(when, 8)) << when;
     // The three empty texts are separate one-byte texts.
     EXPECT_NE(pointer_at(v, 16), pointer_at(v, 64));
     EXPECT_NE(pointer_at(v, 16), pointer_at(v, 88));

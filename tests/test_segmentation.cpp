@@ -1,0 +1,155 @@
+// Segmentation: how many units form the syllable at a position, for each
+// encoding and mode, with the input ending right before an unreadable page
+// so that a read at or past the scan limit faults.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "guard_page.h"
+#include "host/host.h"
+#include "kana/kana_segment.h"
+#include "kana/kana_table.h"
+#include "standin/standin_host.h"
+
+namespace {
+
+class segmentation : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        standin::settings() = {};
+        host_keep_context(static_cast<host_context *>(host.context()));
+    }
+
+    // The result at the first byte of `bytes`, after `lead`; the bytes end
+    // at the scan limit, right before the unreadable page.
+    int32_t count(int32_t encoding, uint8_t dbcs, const std::vector<uint8_t> &bytes,
+                  const std::vector<uint8_t> &lead = {})
+    {
+        standin::set_dbcs_type(encoding);
+        standin::set_dbcs(dbcs);
+        kana_table table;
+        kana_table_build(&table);
+        std::vector<uint8_t> all = lead;
+        all.insert(all.end(), bytes.begin(), bytes.end());
+        const uint8_t *input = guard.place(all.data(), all.size());
+        return kana_unit_count(&table, input, static_cast<int32_t>(lead.size()),
+                               static_cast<int32_t>(bytes.size()));
+    }
+
+    standin::host host;
+    guard_page guard;
+};
+
+constexpr int32_t SJIS = DBCS_TYPE_SJIS;
+constexpr int32_t EBCDIC = DBCS_TYPE_EBCDIC;
+constexpr int32_t EUC = DBCS_TYPE_EUC;
+
+struct segment_case {
+    const char *what;
+    int32_t encoding;
+    uint8_t dbcs;
+    std::vector<uint8_t> bytes;  // from the position to the scan limit
+    int32_t expected;
+};
+
+const segment_case cases[] = {
+    // Joining by class, Shift-JIS.
+    {"ｷｬ then ｶ", SJIS, 1, {0xB7, 0xAC, 0xB6}, 2},
+    {"ｷﾞｬ", SJIS, 1, {0xB7, 0xDE, 0xAC}, 3},
+    {"ｷﾞ then ｶ", SJIS, 1, {0xB7, 0xDE, 0xB6}, 2},
+    {"ｷﾞｧ, no row but three by class", SJIS, 1, {0xB7, 0xDE, 0xA7}, 3},
+    {"ﾃﾞｨ: ﾃ starts no three", SJIS, 1, {0xC3, 0xDE, 0xA8}, 2},
+    {"ｷｬｬ: second unit no sound mark", SJIS, 1, {0xB7, 0xAC, 0xAC}, 2},
+    {"ｷﾞｯ: ｯ is no third unit", SJIS, 1, {0xB7, 0xDE, 0xAF}, 2},
+    {"ｱｧ: vowel other than ｳ", SJIS, 1, {0xB1, 0xA7}, 1},
+    {"ｳｧ", SJIS, 1, {0xB3, 0xA7}, 2},
+    {"ｯｬ: ｯ starts nothing", SJIS, 1, {0xAF, 0xAC}, 1},
+    {"ｬｬ: small kana starts nothing", SJIS, 1, {0xAC, 0xAC}, 1},
+    {"ｶｯ: ｯ joins nothing", SJIS, 1, {0xB6, 0xAF}, 1},
+    {"ﾝﾞ", SJIS, 1, {0xDD, 0xDE}, 2},
+    {"blank then ﾞ", SJIS, 1, {0x20, 0xDE}, 2},
+    {"blank then ｶ", SJIS, 1, {0x20, 0xB6}, -1},
+    {"lone blank", SJIS, 1, {0x20}, -1},
+    {"A then ｶ", SJIS, 1, {0x41, 0xB6}, 1},
+    {"setting 3 reads as Shift-JIS", 3, 1, {0xB7, 0xDE, 0xAC}, 3},
+    // The scan limit.
+    {"ｷﾞｬ with two bytes left", SJIS, 1, {0xB7, 0xDE}, 2},
+    {"ｷｬ with one byte left", SJIS, 1, {0xB7}, 1},
+    // EBCDIC: its own bytes, and the small ｯ may start a syllable.
+    {"EBCDIC ｯｬ", EBCDIC, 1, {0x56, 0x53}, 2},
+    {"EBCDIC ｷﾞｬ", EBCDIC, 1, {0x87, 0xBE, 0x53}, 3},
+    {"EBCDIC ｷﾞｯ", EBCDIC, 1, {0x87, 0xBE, 0x56}, 2},
+    {"EBCDIC ｱｧ", EBCDIC, 1, {0x81, 0x47}, 1},
+    {"EBCDIC ｳｧ", EBCDIC, 1, {0x83, 0x47}, 2},
+    {"EBCDIC ｬｬ", EBCDIC, 1, {0x53, 0x53}, 1},
+    {"EBCDIC Shift-JIS ｷｬ is no katakana", EBCDIC, 1, {0xB7, 0xAC}, 1},
+    {"EBCDIC A then ｶ", EBCDIC, 1, {0x41, 0x86}, 1},
+    {"EBCDIC blank 40 is no blank", EBCDIC, 1, {0x40, 0x86}, 1},
+    // EUC-JP.
+    {"EUC ｷｬ, 4 bytes left", EUC, 1, {0x8E, 0xB7, 0x8E, 0xAC}, 2},
+    {"EUC ｷｬ, 5 bytes left", EUC, 1, {0x8E, 0xB7, 0x8E, 0xAC, 0x8E}, 1},
+    {"EUC ｷﾞｬ", EUC, 1, {0x8E, 0xB7, 0x8E, 0xDE, 0x8E, 0xAC}, 3},
+    {"EUC ｷﾞ, 3 bytes left", EUC, 1, {0x8E, 0xB7, 0x8E}, 1},
+    {"EUC lone byte 80 or above", EUC, 1, {0x8E}, 1},
+    {"EUC A then ｶ", EUC, 1, {0x41, 0x8E, 0xB6}, -1},
+    {"EUC blank", EUC, 1, {0x20, 0x8E, 0xDE}, -1},
+    {"EUC two-byte character after ｷ is not joined", EUC, 1, {0x8E, 0xB7, 0xA4, 0xDE}, 1},
+    {"EUC two-byte character as third unit", EUC, 1, {0x8E, 0xB7, 0x8E, 0xDE, 0xA4, 0xAC}, 2},
+    {"EUC two-byte character first, then ﾞ", EUC, 1, {0xB4, 0xC1, 0x8E, 0xDE}, 2},
+    // Double-byte mode off: every unit alone, blanks passed through.
+    {"off: ｷｬ", SJIS, 0, {0xB7, 0xAC}, 1},
+    {"off: ｷﾞｬ", SJIS, 0, {0xB7, 0xDE, 0xAC}, 1},
+    {"off: blank", SJIS, 0, {0x20, 0xDE}, -1},
+    {"off: any value but 1", SJIS, 2, {0xB7, 0xAC}, 1},
+    {"off: EBCDIC ｯｬ", EBCDIC, 0, {0x56, 0x53}, 1},
+    {"off: EUC ｷｬ", EUC, 0, {0x8E, 0xB7, 0x8E, 0xAC}, 1},
+    {"off: EUC A is passed through", EUC, 0, {0x41, 0x42, 0x43}, -1},
+    {"off: EUC blank", EUC, 0, {0x20}, -1},
+    {"off: EUC lone 8E", EUC, 0, {0x8E}, 1},
+};
+
+TEST_F(segmentation, cases)
+{
+    for (const segment_case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(count(c.encoding, c.dbcs, c.bytes), c.expected);
+        EXPECT_EQ(count(c.encoding, c.dbcs, c.bytes, {0xB7, 0xDE, 0xAC}), c.expected)
+            << "at position 3";
+    }
+}
+
+// In EUC-JP with the mode off, an odd run of single-byte characters no longer
+// pairs up and shifts the katakana after it: every byte below 80 stands alone.
+TEST_F(segmentation, euc_single_bytes_stay_single_with_the_mode_off)
+{
+    const std::vector<uint8_t> text{0x41, 0x42, 0x43, 0x8E, 0xB1};
+    for (int32_t i = 0; i < 3; i++)
+        EXPECT_EQ(count(EUC, 0, {text.begin() + i, text.end()}), -1) << i;
+    EXPECT_EQ(count(EUC, 0, {text.begin() + 3, text.end()}), 1);
+}
+
+// Both settings are asked at every call, and the encoding comes from the
+// setting even when the table was built for another.
+TEST_F(segmentation, settings_are_asked_at_every_call)
+{
+    standin::set_dbcs_type(SJIS);
+    kana_table table;
+    kana_table_build(&table);
+    standin::set_dbcs_type(EBCDIC);
+    const uint8_t *input = guard.place("\x56\x53", 2);
+    host.clear_calls();
+    EXPECT_EQ(kana_unit_count(&table, input, 0, 2), 2);
+    EXPECT_EQ(kana_unit_count(&table, input, 0, 2), 2);
+    auto calls = host.calls();
+    ASSERT_EQ(calls.size(), 4u);
+    EXPECT_EQ(calls[0].first, SETTING_DBCS);
+    EXPECT_EQ(calls[1].first, SETTING_DBCS_TYPE);
+    EXPECT_EQ(calls[2].first, SETTING_DBCS);
+    EXPECT_EQ(calls[3].first, SETTING_DBCS_TYPE);
+    standin::set_dbcs(0);
+    EXPECT_EQ(kana_unit_count(&table, input, 0, 2), 1);
+}
+
+}  // namespace
