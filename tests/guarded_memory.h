@@ -7,10 +7,16 @@
 // ending_at_guard(n) gives n bytes whose end is the first byte of the page
 // after them; starting_at_guard() gives the bytes right after the page
 // before them.  One region serves any number of placements.
+//
+// On Windows the first region also installs a filter that ends the process
+// with status 3 on any unhandled fault: under Wine, a process that faults
+// and is left to the debugger Wine starts sometimes ends with status 0, so
+// the test would pass.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 #if defined(_WIN32)
@@ -33,6 +39,7 @@ public:
             capacity_ = page_;
         total_ = capacity_ + 2 * page_;
 #if defined(_WIN32)
+        SetUnhandledExceptionFilter(stop_on_fault);
         base_ = static_cast<uint8_t *>(
             VirtualAlloc(nullptr, total_, MEM_RESERVE | MEM_COMMIT, PAGE_NOACCESS));
         DWORD old;
@@ -76,6 +83,18 @@ public:
     uint8_t *starting_at_guard() const { return begin(); }
 
 private:
+#if defined(_WIN32)
+    static LONG WINAPI stop_on_fault(EXCEPTION_POINTERS *e)
+    {
+        std::fprintf(stderr, "unhandled exception %08lX at %p\n",
+                     static_cast<unsigned long>(e->ExceptionRecord->ExceptionCode),
+                     e->ExceptionRecord->ExceptionAddress);
+        std::fflush(stderr);
+        TerminateProcess(GetCurrentProcess(), 3);
+        return EXCEPTION_EXECUTE_HANDLER;
+    }
+#endif
+
     static size_t page_size()
     {
 #if defined(_WIN32)
