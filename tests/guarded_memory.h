@@ -8,16 +8,15 @@
 // after them; starting_at_guard() gives the bytes right after the page
 // before them.  One region serves any number of placements.
 //
-// On Windows the first region also installs a filter that ends the process
-// with status 3 on any unhandled fault: under Wine, a process that faults
-// and is left to the debugger Wine starts sometimes ends with status 0, so
-// the test would pass.
+// A fault ends the test program with a failing status on every platform;
+// test_main.cpp sees to that under Wine.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #if defined(_WIN32)
 #ifndef NOMINMAX
@@ -39,7 +38,6 @@ public:
             capacity_ = page_;
         total_ = capacity_ + 2 * page_;
 #if defined(_WIN32)
-        SetUnhandledExceptionFilter(stop_on_fault);
         base_ = static_cast<uint8_t *>(
             VirtualAlloc(nullptr, total_, MEM_RESERVE | MEM_COMMIT, PAGE_NOACCESS));
         DWORD old;
@@ -79,22 +77,19 @@ public:
         return end() - size;
     }
 
+    // Copies `size` bytes so that they end where the page after them begins;
+    // returns where they start.
+    const uint8_t *place(const void *bytes, size_t size) const
+    {
+        uint8_t *start = ending_at_guard(size);
+        std::memcpy(start, bytes, size);
+        return start;
+    }
+
     // Bytes beginning where the page before them ends.
     uint8_t *starting_at_guard() const { return begin(); }
 
 private:
-#if defined(_WIN32)
-    static LONG WINAPI stop_on_fault(EXCEPTION_POINTERS *e)
-    {
-        std::fprintf(stderr, "unhandled exception %08lX at %p\n",
-                     static_cast<unsigned long>(e->ExceptionRecord->ExceptionCode),
-                     e->ExceptionRecord->ExceptionAddress);
-        std::fflush(stderr);
-        TerminateProcess(GetCurrentProcess(), 3);
-        return EXCEPTION_EXECUTE_HANDLER;
-    }
-#endif
-
     static size_t page_size()
     {
 #if defined(_WIN32)
