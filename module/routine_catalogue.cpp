@@ -29,7 +29,7 @@ void *catalogue_list(int32_t kind, int32_t count, const routine_info *first,
     if (kind == CATALOGUE_NAMES)
         bytes = NAME_LIST_SIZE;
     else if (kind == CATALOGUE_ROUTINES)
-        bytes = static_cast<uint32_t>(ROUTINE_LIST_ENTRIES + 8 * static_cast<uint32_t>(count));
+        bytes = static_cast<uint32_t>(ROUTINE_LIST_ENTRIES) + 8u * static_cast<uint32_t>(count);
     else
         return nullptr;
 

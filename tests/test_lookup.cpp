@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "guard_page.h"
+#include "guarded_memory.h"
 #include "host/host.h"
 #include "kana/kana_lookup.h"
 #include "kana/kana_table.h"
@@ -46,7 +46,7 @@ protected:
         return kana_lookup(encoding, count, guard.place(key.data(), key.size()), &table);
     }
 
-    guard_page guard;
+    guarded_memory guard{64};
 };
 
 struct lookup_case {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "guard_page.h"
+#include "guarded_memory.h"
 #include "host/host.h"
 #include "kana/kana_segment.h"
 #include "kana/kana_table.h"
@@ -34,7 +34,7 @@ protected:
                                static_cast<int32_t>(bytes.size()));
     }
 
-    guard_page guard;
+    guarded_memory guard{64};
 };
 
 constexpr int32_t SJIS = DBCS_TYPE_SJIS;
