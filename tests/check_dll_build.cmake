@@ -11,15 +11,7 @@
 #   cmake -DOBJDUMP=x86_64-w64-mingw32-objdump -DMODULE=bin/drelmox.dll
 #         -DOBJECTS="a.obj|b.obj" -DFOLDER=/path/of/checkout -P check_dll_build.cmake
 
-set(faults "")
-
-function(run output)
-    execute_process(COMMAND ${ARGN} OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE result)
-    if(NOT result EQUAL 0)
-        message(FATAL_ERROR "'${ARGN}' failed (${result}): ${err}")
-    endif()
-    set(${output} "${out}" PARENT_SCOPE)
-endfunction()
+include("${CMAKE_CURRENT_LIST_DIR}/check_build_common.cmake")
 
 run(headers "${OBJDUMP}" -p "${MODULE}")
 string(REPLACE "\n" ";" lines "${headers}")
@@ -129,16 +121,6 @@ foreach(object IN LISTS objects)
 endforeach()
 
 # No trace of the folders it was built in.
-file(READ "${MODULE}" bytes HEX)
-string(HEX "${FOLDER}" folder)
-string(FIND "${bytes}" "${folder}" at)
-if(at GREATER_EQUAL 0)
-    list(APPEND faults "it holds the path ${FOLDER}")
-endif()
+check_no_path("${FOLDER}")
 
-if(faults)
-    list(JOIN faults "\n  " text)
-    message(FATAL_ERROR "${MODULE} is not as the host needs it:\n  ${text}")
-endif()
-message(STATUS "${MODULE}: exports mcn_main @1 and tkvercn1 @2, imports nothing, "
-    "entry returns 1, no TLS or constructors")
+verdict("exports mcn_main @1 and tkvercn1 @2, imports nothing, entry returns 1, no TLS or constructors")

@@ -6,15 +6,7 @@
 #         -DFOLDER=/path/of/checkout -P check_so_build.cmake
 # An empty FOLDER skips the path check.
 
-set(faults "")
-
-function(run output)
-    execute_process(COMMAND ${ARGN} OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE result)
-    if(NOT result EQUAL 0)
-        message(FATAL_ERROR "'${ARGN}' failed (${result}): ${err}")
-    endif()
-    set(${output} "${out}" PARENT_SCOPE)
-endfunction()
+include("${CMAKE_CURRENT_LIST_DIR}/check_build_common.cmake")
 
 run(symbols "${NM}" -D --defined-only "${MODULE}")
 string(REPLACE "\n" ";" lines "${symbols}")
@@ -41,16 +33,7 @@ foreach(entry IN LISTS entries)
 endforeach()
 
 if(NOT FOLDER STREQUAL "")
-    file(READ "${MODULE}" bytes HEX)
-    string(HEX "${FOLDER}" folder)
-    string(FIND "${bytes}" "${folder}" at)
-    if(at GREATER_EQUAL 0)
-        list(APPEND faults "it holds the path ${FOLDER}")
-    endif()
+    check_no_path("${FOLDER}")
 endif()
 
-if(faults)
-    list(JOIN faults "\n  " text)
-    message(FATAL_ERROR "${MODULE} is not as the host needs it:\n  ${text}")
-endif()
-message(STATUS "${MODULE}: exports only mcn_main and tkvercn1, needs [${needed}]")
+verdict("exports only mcn_main and tkvercn1, needs [${needed}]")
