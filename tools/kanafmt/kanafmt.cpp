@@ -1,6 +1,9 @@
 // kanafmt: formats values with the $KANA routine of a built module, loaded
 // through the stand-in host exactly as the host loads it (mcn_main, the
-// image information, the catalogue, $KANA).
+// image information, the catalogue, $KANA).  On many threads the input
+// is cut into chunks of whole records, formatted by workers at once and
+// written in input order, with the same output, messages and report as on
+// one thread.
 //
 // Exit status: 0 success, 1 a data error (unreadable file, a value that
 // cannot be converted, a module that does not load), 2 a usage error.  Every
@@ -56,7 +59,7 @@ constexpr size_t MAX_SEQUENCES = 1 << 16;
 constexpr int REPORT_TOP = 10;
 // The parallel pipeline: the input is cut into chunks of whole records of
 // about this size, and at most MAX_THREADS workers format them.
-constexpr size_t CHUNK_BYTES = 256 << 10;
+constexpr size_t CHUNK_BYTES = 128 << 10;
 constexpr int32_t MAX_THREADS = 256;
 constexpr unsigned DEFAULT_THREADS_CAP = 16;
 
