@@ -30,13 +30,18 @@ function(run name)
 endfunction()
 
 set(problems "")
-# UTF-8 lines, with a file that cannot be opened between two inputs; then
+# Files that cannot be opened: more of them in a row than chunks are in
+# flight, each message in its place.
+set(missing "")
+foreach(i RANGE 1 40)
+    list(APPEND missing "${WORK}/no-such-file-${i}")
+endforeach()
+# UTF-8 lines, with files that cannot be opened between two inputs; then
 # fixed-length records, the last one short.
 foreach(mode lines records)
     if(mode STREQUAL lines)
-        set(args --utf8 --report --width 12 "${WORK}/large.txt" "${WORK}/no-such-file"
-            "${WORK}/large.txt")
-        set(expected "cannot open .*no-such-file.*further errors not shown\n.*katakana left in the output")
+        set(args --utf8 --report --width 12 "${WORK}/large.txt" ${missing} "${WORK}/large.txt")
+        set(expected "cannot open .*no-such-file-40.*further errors not shown\n.*katakana left in the output")
     else()
         set(args --record-length 13 --fixed --width 30 --report "${WORK}/large.txt")
         set(expected "large.txt:[0-9]+: the last record is [0-9]+ bytes.*katakana left in the output")

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -874,6 +875,8 @@ private:
         {
             std::lock_guard<std::mutex> lock(mutex_);
             submitted_++;
+            if (!c.done)
+                work_.push_back(&c);
         }
         if (c.done)
             chunk_done_.notify_one();
@@ -971,12 +974,11 @@ private:
             chunk *c;
             {
                 std::unique_lock<std::mutex> lock(mutex_);
-                work_ready_.wait(lock, [this] { return taken_ < submitted_ || closed_; });
-                if (taken_ == submitted_)
+                work_ready_.wait(lock, [this] { return !work_.empty() || closed_; });
+                if (work_.empty())
                     return;
-                c = &slots_[taken_++ % slots_.size()];
-                if (c->done)
-                    continue;
+                c = work_.front();
+                work_.pop_front();
             }
             if (!stop_)
                 format_chunk(f, *c);
@@ -1075,7 +1077,7 @@ private:
     std::condition_variable work_ready_;  // the workers wait for a chunk
     std::condition_variable chunk_done_;  // the writer waits for the next chunk
     uint64_t submitted_ = 0;  // chunks handed to the pipeline
-    uint64_t taken_ = 0;      // chunks taken by a worker
+    std::deque<chunk *> work_;  // chunks waiting for a worker, oldest first
     uint64_t written_ = 0;    // chunks written (their slots free again)
     bool closed_ = false;     // the reader is done
     std::atomic<bool> stop_{false};  // the output cannot be written: read no more
