@@ -872,13 +872,14 @@ private:
 
     void submit(chunk &c)
     {
+        const bool done = c.done;  // once submitted, the chunk is the worker's
         {
             std::lock_guard<std::mutex> lock(mutex_);
             submitted_++;
-            if (!c.done)
+            if (!done)
                 work_.push_back(&c);
         }
-        if (c.done)
+        if (done)
             chunk_done_.notify_one();
         else
             work_ready_.notify_one();
