@@ -909,6 +909,7 @@ private:
         std::string pending;  // the bytes after the last whole record
         bool eof = false;
         bool first = true;
+        bool read_failed = false;
         int read_error = 0;
         while (!eof && !stop_) {
             chunk *c = acquire();
@@ -931,8 +932,10 @@ private:
                 const size_t n = std::fread(c->input.data() + have, 1, want - have, file);
                 c->input.resize(have + n);
                 if (n < want - have) {
-                    if (std::ferror(file) != 0)
+                    if (std::ferror(file) != 0) {
+                        read_failed = true;
                         read_error = errno;
+                    }
                     eof = true;
                 }
             }
@@ -949,7 +952,7 @@ private:
         }
         if (name != "-")
             std::fclose(file);
-        if (read_error != 0) {
+        if (read_failed) {
             note(i, "kanafmt: cannot read " + shown_name(name) + ": " + std::strerror(read_error) + "\n");
             return true;
         }
