@@ -60,7 +60,7 @@ constexpr size_t MAX_SEQUENCES = 1 << 16;
 constexpr int REPORT_TOP = 10;
 // The parallel pipeline: the input is cut into chunks of whole records of
 // about this size, and at most MAX_THREADS workers format them.
-constexpr size_t CHUNK_BYTES = 128 << 10;
+constexpr size_t CHUNK_BYTES = 32 << 10;
 constexpr int32_t MAX_THREADS = 256;
 constexpr unsigned DEFAULT_THREADS_CAP = 16;
 
@@ -855,11 +855,18 @@ public:
     int write_errno() const { return write_errno_; }
 
 private:
+    // Under the lock.
+    size_t free_slots() const { return slots_.size() - static_cast<size_t>(submitted_ - written_); }
+    size_t batch() const { return std::max<size_t>(1, slots_.size() / 4); }
+
     // Waits for a free slot; nullptr when the writer has stopped.
     chunk *acquire()
     {
         std::unique_lock<std::mutex> lock(mutex_);
-        slot_free_.wait(lock, [this] { return submitted_ - written_ < slots_.size() || stop_; });
+        // When the ring is full, wait for a batch of slots, so that the
+        // reader and the writer do not wake each other for every chunk.
+        if (submitted_ - written_ == slots_.size())
+            slot_free_.wait(lock, [this] { return free_slots() >= batch() || stop_; });
         if (stop_)
             return nullptr;
         chunk &c = slots_[submitted_ % slots_.size()];
@@ -986,11 +993,14 @@ private:
             }
             if (!stop_)
                 format_chunk(f, *c);
+            bool next;  // the chunk the writer waits for
             {
                 std::lock_guard<std::mutex> lock(mutex_);
                 c->done = true;
+                next = c == &slots_[written_ % slots_.size()];
             }
-            chunk_done_.notify_one();
+            if (next)
+                chunk_done_.notify_one();
         }
     }
 
@@ -1062,11 +1072,14 @@ private:
             }
             if (!write_failed_ && !c->note.empty())
                 std::fputs(c->note.c_str(), stderr);
+            bool wake;
             {
                 std::lock_guard<std::mutex> lock(mutex_);
                 written_++;
+                wake = free_slots() == batch() || stop_;
             }
-            slot_free_.notify_one();
+            if (wake)
+                slot_free_.notify_one();
         }
     }
 
