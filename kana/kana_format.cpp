@@ -100,6 +100,7 @@ int32_t kana_format(format_call *call)
     const kana_table *table;
     kana_table_build(&table);
     const int32_t w = table->unit_width;
+    const kana_code_map *const codes = kana_codes_for(encoding, table);
 
     // The field is output_length bytes; a host that passes less than the
     // width still gets nothing written past its field.
@@ -119,10 +120,18 @@ int32_t kana_format(format_call *call)
         if (units != -1) {
             if (units * w > n - i)
                 break;
-            uint8_t key[KEY_SIZE];
-            std::memset(key, BLANK, sizeof key);
-            copy_key(key, input + i, units * w);
-            row = kana_lookup(encoding, units, key, table);
+            if (codes != nullptr) {
+                // The index read straight from the input, in place of a key
+                // and the call (the same row: kana_lookup reads no byte of
+                // the key past the units).
+                if (w == 1 || input[i] == EUC_SS2)
+                    row = kana_lookup_coded(codes, units, input + i, w);
+            } else {
+                uint8_t key[KEY_SIZE];
+                std::memset(key, BLANK, sizeof key);
+                copy_key(key, input + i, units * w);
+                row = kana_lookup(encoding, units, key, table);
+            }
         }
         if (row >= 0) {
             // The romaji, written with one four-byte store whose blanks land

@@ -88,21 +88,6 @@ static_assert(kana_bytes_ebcdic[0][0] == 0x9E && kana_bytes_ebcdic[0][1] == 0xBF
 
 }  // namespace
 
-// A pointer to a constant view in place of 156 entry stores on every call:
-// 2,780 -> 1,951 instructions and 342 -> 280 ns a value of the Shift-JIS
-// corpus (bench/run: callgrind, drelmox_bench).
-int32_t kana_table_build(const kana_table **view)
-{
-    int32_t encoding = host_setting_int(SETTING_DBCS_TYPE);
-    if (encoding == DBCS_TYPE_EBCDIC)
-        *view = &kana_view_ebcdic;
-    else if (encoding == DBCS_TYPE_EUC)
-        *view = &kana_view_euc;
-    else
-        *view = &kana_view_sjis;
-    return 1;
-}
-
 int32_t kana_table_build(kana_table *table)
 {
     const kana_table *view;

@@ -78,8 +78,11 @@ public:
     // While set, every allocation fails (returns null).
     void fail_allocations(bool fail) { fail_allocations_ = fail; }
 
-    // Calls are recorded unless turned off (benchmarks turn it off).
-    void record_calls(bool on) { recording_ = on; }
+    // Calls are recorded unless turned off (benchmarks turn it off).  With
+    // recording off the setting service (unless replaced by set_service)
+    // only answers from the thread's settings.  Not to be called while the
+    // module runs on other threads.
+    void record_calls(bool on);
     std::vector<call_record> calls() const;
     size_t count(call_kind kind) const;
     void clear_calls();

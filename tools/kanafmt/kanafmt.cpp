@@ -1,20 +1,29 @@
 // kanafmt: formats values with the $KANA routine of a built module, loaded
 // through the stand-in host exactly as the host loads it (mcn_main, the
-// image information, the catalogue, $KANA).
+// image information, the catalogue, $KANA).  On many threads the input
+// is cut into chunks of whole records, formatted by workers at once and
+// written in input order, with the same output, messages and report as on
+// one thread.
 //
 // Exit status: 0 success, 1 a data error (unreadable file, a value that
 // cannot be converted, a module that does not load), 2 a usage error.  Every
 // record read produces one record written, errors included.
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cinttypes>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -49,6 +58,11 @@ constexpr size_t MAX_VALUE = 0x7FFFFFFF / 3;
 constexpr int MAX_MESSAGES = 20;
 constexpr size_t MAX_SEQUENCES = 1 << 16;
 constexpr int REPORT_TOP = 10;
+// The parallel pipeline: the input is cut into chunks of whole records of
+// about this size, and at most MAX_THREADS workers format them.
+constexpr size_t CHUNK_BYTES = 32 << 10;
+constexpr int32_t MAX_THREADS = 256;
+constexpr unsigned DEFAULT_THREADS_CAP = 16;
 
 const char USAGE[] =
     "Usage: kanafmt [OPTION]... [FILE]...\n"
@@ -67,6 +81,8 @@ const char USAGE[] =
     "  --fixed             write the whole field, width bytes blank-padded\n"
     "  --show              one line per value: the value, a tab, the result (UTF-8)\n"
     "  --report            a data-quality summary on standard error at the end\n"
+    "Speed:\n"
+    "  --threads N         format on N threads (default: one per core, at most 16)\n"
     "Module:\n"
     "  --module PATH       the module to load (default: the one beside kanafmt)\n"
     "  --about MODULE      print what MODULE says about itself and check its records\n"
@@ -85,6 +101,7 @@ struct options {
     bool fold = false;
     bool show = false;
     bool report = false;
+    int32_t threads = 0;  // 0: one per core
     std::string module_path;
     std::string about;
     std::vector<std::string> files;
@@ -182,6 +199,10 @@ int parse_options(int argc, char **argv, options &o)
             if (!take(v) || !parse_count(v, static_cast<int64_t>(MAX_VALUE), o.record_length))
                 return usage_error("--record-length needs a number from 1 to " +
                                    std::to_string(MAX_VALUE) + ", not '" + v + "'");
+        } else if (arg == "--threads") {
+            if (!take(v) || !parse_count(v, MAX_THREADS, o.threads))
+                return usage_error("--threads needs a number from 1 to " + std::to_string(MAX_THREADS) +
+                                   ", not '" + v + "'");
         } else if (arg == "--module") {
             if (!take(o.module_path) || o.module_path.empty())
                 return usage_error("--module needs a path");
@@ -335,9 +356,11 @@ class progress {
 public:
     explicit progress(bool on) : on_(on), start_(clock::now()), last_(start_) {}
 
-    void update(uint64_t values, uint64_t bytes)
+    // `every`: look at the clock whatever the count (the parallel pipeline
+    // calls once a chunk).
+    void update(uint64_t values, uint64_t bytes, bool every = false)
     {
-        if (!on_ || (values & 1023) != 0)
+        if (!on_ || (!every && (values & 1023) != 0))
             return;
         const auto now = clock::now();
         if (now - start_ < std::chrono::seconds(1) || now - last_ < std::chrono::milliseconds(250))
@@ -366,10 +389,87 @@ private:
     clock::time_point last_;
 };
 
+// An error of a chunk formatted on a worker: its record number within the
+// chunk, and the text.
+struct message {
+    uint64_t line;
+    std::string what;
+};
+
+// What a worker hands over for one chunk: its output, its first messages
+// and its counts, merged by the writer in input order.
+struct chunk_result {
+    std::string output;
+    std::vector<message> messages;  // the first MAX_MESSAGES errors
+    uint64_t read = 0;
+    uint64_t written = 0;
+    uint64_t bytes = 0;
+    uint64_t errors = 0;
+    uint64_t cut = 0;
+    uint64_t leftover_values = 0;
+    std::unordered_map<std::string, uint64_t> sequences;
+    std::vector<std::string> order;  // the keys of sequences, first seen first
+};
+
 class formatter {
 public:
     formatter(const options &o, standin::format_function format, converter &conv)
         : o_(o), format_(format), conv_(conv) {}
+
+    // A formatter of a worker: keeps its output and messages for
+    // hand_over() instead of writing them, and counts every kind of
+    // katakana left, so that the writer can merge the chunks as if one
+    // formatter had seen every value in turn.
+    void buffer_chunks()
+    {
+        buffered_ = true;
+        max_sequences_ = SIZE_MAX;
+    }
+
+    // Moves the output, messages and counts of the chunk just formatted into
+    // `r`, and starts afresh.
+    void hand_over(chunk_result &r)
+    {
+        r.output.clear();
+        std::swap(r.output, out_);
+        std::swap(r.messages, messages_);
+        messages_.clear();
+        std::swap(r.sequences, sequences_);
+        sequences_.clear();
+        std::swap(r.order, order_);
+        order_.clear();
+        r.read = std::exchange(read_, 0);
+        r.written = std::exchange(written_, 0);
+        r.bytes = std::exchange(bytes_, 0);
+        r.errors = std::exchange(errors_, 0);
+        r.cut = std::exchange(cut_, 0);
+        r.leftover_values = std::exchange(leftover_values_, 0);
+    }
+
+    // Adds a chunk formatted by a worker, from `file` after record `base`:
+    // prints its messages under the cap and merges its counts, exactly as if
+    // its values had come here.
+    void take_in(const chunk_result &r, const std::string &file, uint64_t base)
+    {
+        for (const message &m : r.messages)
+            error(file, base + m.line, m.what);
+        errors_ += r.errors - r.messages.size();
+        read_ += r.read;
+        written_ += r.written;
+        bytes_ += r.bytes;
+        cut_ += r.cut;
+        leftover_values_ += r.leftover_values;
+        for (const std::string &key : r.order) {
+            const uint64_t count = r.sequences.find(key)->second;
+            auto it = sequences_.find(key);
+            if (it != sequences_.end())
+                it->second += count;
+            else if (sequences_.size() < MAX_SEQUENCES)
+                sequences_.emplace(key, count);
+            else
+                other_sequences_ += count;
+        }
+    }
 
     // Formats one record of `file` (record number `line`) and queues its
     // output.
@@ -446,6 +546,11 @@ public:
     void error(const std::string &file, uint64_t line, const std::string &what)
     {
         errors_++;
+        if (buffered_) {
+            if (errors_ <= MAX_MESSAGES)
+                messages_.push_back({line, what});
+            return;
+        }
         if (errors_ <= MAX_MESSAGES)
             std::fprintf(stderr, "kanafmt: %s:%" PRIu64 ": %s\n", file.c_str(), line, what.c_str());
     }
@@ -453,7 +558,7 @@ public:
     // Writes what is queued; false when the output cannot be written.
     bool flush(bool all)
     {
-        if (!all && out_.size() < WRITE_CHUNK)
+        if (buffered_ || (!all && out_.size() < WRITE_CHUNK))
             return true;
         if (!out_.empty() && std::fwrite(out_.data(), 1, out_.size(), stdout) != out_.size())
             write_failed_ = true;
@@ -467,6 +572,7 @@ public:
     uint64_t bytes_read() const { return bytes_; }
     uint64_t errors() const { return errors_; }
     bool write_failed() const { return write_failed_; }
+    void fail_write() { write_failed_ = true; }
 
     void report() const
     {
@@ -569,8 +675,11 @@ private:
                 auto it = sequences_.find(key);
                 if (it != sequences_.end())
                     it->second++;
-                else if (sequences_.size() < MAX_SEQUENCES)
+                else if (sequences_.size() < max_sequences_) {
+                    if (buffered_)
+                        order_.push_back(key);
                     sequences_.emplace(std::move(key), 1);
+                }
                 else
                     other_sequences_++;
             }
@@ -619,6 +728,378 @@ private:
     uint64_t other_sequences_ = 0;
     std::unordered_map<std::string, uint64_t> sequences_;
     bool write_failed_ = false;
+    bool buffered_ = false;
+    size_t max_sequences_ = MAX_SEQUENCES;
+    std::vector<message> messages_;
+    std::vector<std::string> order_;
+};
+
+
+// Opens one input; nullptr, with the message printed or queued by the
+// caller, when it cannot be opened.
+std::FILE *open_input(const std::string &name)
+{
+    return name == "-" ? stdin : std::fopen(name.c_str(), "rb");
+}
+
+std::string shown_name(const std::string &name)
+{
+    return name == "-" ? "(standard input)" : name;
+}
+
+// The whole run on one thread: read a record, format it, queue its output.
+// Returns true when an input could not be opened or read.
+bool run_sequential(const options &o, formatter &f, progress &bar)
+{
+    bool failed = false;
+    for (const std::string &name : o.files) {
+        const bool is_stdin = name == "-";
+        std::FILE *file = open_input(name);
+        const std::string shown = shown_name(name);
+        if (file == nullptr) {
+            std::fprintf(stderr, "kanafmt: cannot open %s: %s\n", name.c_str(), std::strerror(errno));
+            failed = true;
+            continue;
+        }
+        const bool interactive = is_terminal(file);
+        record_reader reader(file, o.record_length, interactive);
+        std::string_view value;
+        std::string_view end;
+        uint64_t line = 0;
+        while (reader.next(value, end)) {
+            line++;
+            if (o.record_length > 0 && value.size() < static_cast<size_t>(o.record_length))
+                f.error(shown, line, "the last record is " + std::to_string(value.size()) +
+                                         " bytes, short of the record length " +
+                                         std::to_string(o.record_length) + "; formatted as it is");
+            f.value(shown, line, value, end);
+            bar.update(f.values_read(), f.bytes_read());
+            if (interactive)
+                f.flush(true);
+            if (f.write_failed())
+                break;
+        }
+        if (reader.failed()) {
+            std::fprintf(stderr, "kanafmt: cannot read %s: %s\n", shown.c_str(), std::strerror(errno));
+            failed = true;
+        }
+        if (!is_stdin)
+            std::fclose(file);
+        if (f.write_failed())
+            break;
+    }
+    return failed;
+}
+
+// One chunk of the parallel pipeline: whole records of one input, read by
+// the reader, formatted by a worker, written by the writer.
+struct chunk {
+    size_t file = 0;          // index into options::files
+    bool first = false;       // the first chunk of its input: records count from 1
+    std::string input;        // whole records (the last one of an input may be cut short)
+    std::string note;         // a message of the reader, printed after the records
+    bool done = false;        // formatted (or nothing to format)
+    chunk_result result;
+};
+
+// The parallel pipeline.  The main thread reads and cuts the input into
+// chunks of whole records, the workers format them, each with its own
+// formatter, converter and host settings, and the writer writes them
+// strictly in input order and merges their counts into `total`.  A ring of
+// slots bounds the chunks in flight, and so the memory.
+class pipeline {
+public:
+    pipeline(const options &o, standin::format_function format, formatter &total, progress &bar,
+             int threads)
+        : o_(o), format_(format), total_(total), bar_(bar),
+          slots_(2 * static_cast<size_t>(threads) + 2)
+    {
+        for (int i = 0; i < threads; i++)
+            converters_.push_back(std::make_unique<converter>(o.enc));
+    }
+
+    // False, with the reason, when a worker's converter cannot be made.
+    bool ready(std::string &why) const
+    {
+        for (const auto &c : converters_)
+            if (!c->ready()) {
+                why = c->error();
+                return false;
+            }
+        return true;
+    }
+
+    // Runs the whole input; true when an input could not be opened or read.
+    bool run()
+    {
+        std::vector<std::thread> workers;
+        for (auto &c : converters_)
+            workers.emplace_back([this, &c] { work(*c); });
+        std::thread writer([this] { write(); });
+        bool failed = false;
+        for (size_t i = 0; i < o_.files.size() && !stop_; i++)
+            failed |= read(i);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            closed_ = true;
+        }
+        work_ready_.notify_all();
+        chunk_done_.notify_all();
+        for (auto &w : workers)
+            w.join();
+        writer.join();
+        return failed;
+    }
+
+    bool write_failed() const { return write_failed_; }
+    int write_errno() const { return write_errno_; }
+
+private:
+    // Under the lock.
+    size_t free_slots() const { return slots_.size() - static_cast<size_t>(submitted_ - written_); }
+    size_t batch() const { return std::max<size_t>(1, slots_.size() / 4); }
+
+    // Waits for a free slot; nullptr when the writer has stopped.
+    chunk *acquire()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        // When the ring is full, wait for a batch of slots, so that the
+        // reader and the writer do not wake each other for every chunk.
+        if (submitted_ - written_ == slots_.size())
+            slot_free_.wait(lock, [this] { return free_slots() >= batch() || stop_; });
+        if (stop_)
+            return nullptr;
+        chunk &c = slots_[submitted_ % slots_.size()];
+        c.input.clear();
+        c.note.clear();
+        c.first = false;
+        c.done = false;
+        return &c;
+    }
+
+    void submit(chunk &c)
+    {
+        const bool done = c.done;  // once submitted, the chunk is the worker's
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            submitted_++;
+            if (!done)
+                work_.push_back(&c);
+        }
+        if (done)
+            chunk_done_.notify_one();
+        else
+            work_ready_.notify_one();
+    }
+
+    // A message of the reader, in its place between the chunks.
+    void note(size_t file, std::string text)
+    {
+        if (chunk *c = acquire()) {
+            c->file = file;
+            c->note = std::move(text);
+            c->done = true;
+            submit(*c);
+        }
+    }
+
+    // Reads input `i` into chunks; true when it cannot be opened or read.
+    bool read(size_t i)
+    {
+        const std::string &name = o_.files[i];
+        std::FILE *file = open_input(name);
+        if (file == nullptr) {
+            note(i, "kanafmt: cannot open " + name + ": " + std::strerror(errno) + "\n");
+            return true;
+        }
+        const size_t record = static_cast<size_t>(o_.record_length);
+        std::string pending;  // the bytes after the last whole record
+        bool eof = false;
+        bool first = true;
+        bool read_failed = false;
+        int read_error = 0;
+        while (!eof && !stop_) {
+            chunk *c = acquire();
+            if (c == nullptr)
+                break;
+            std::swap(c->input, pending);
+            pending.clear();
+            // Fill to the chunk size, then on until the chunk holds a whole
+            // record (a record may be longer than a chunk).
+            size_t cut = 0;
+            while (!eof) {
+                const size_t have = c->input.size();
+                if (have >= CHUNK_BYTES) {
+                    cut = record > 0 ? have / record * record : last_line_end(c->input);
+                    if (cut > 0)
+                        break;
+                }
+                const size_t want = std::max(CHUNK_BYTES, have + have / 2);
+                c->input.resize(want);
+                const size_t n = std::fread(c->input.data() + have, 1, want - have, file);
+                c->input.resize(have + n);
+                if (n < want - have) {
+                    if (std::ferror(file) != 0) {
+                        read_failed = true;
+                        read_error = errno;
+                    }
+                    eof = true;
+                }
+            }
+            if (eof)
+                cut = c->input.size();
+            pending.assign(c->input, cut, std::string::npos);
+            c->input.resize(cut);
+            if (c->input.empty())
+                c->done = true;  // nothing was left: a slot the writer skips
+            c->file = i;
+            c->first = first;
+            first = false;
+            submit(*c);
+        }
+        if (name != "-")
+            std::fclose(file);
+        if (read_failed) {
+            note(i, "kanafmt: cannot read " + shown_name(name) + ": " + std::strerror(read_error) + "\n");
+            return true;
+        }
+        return false;
+    }
+
+    // The length of `s` up to and with its last line feed; 0 when it has none.
+    static size_t last_line_end(const std::string &s)
+    {
+        for (size_t n = s.size(); n > 0; n--)
+            if (s[n - 1] == '\n')
+                return n;
+        return 0;
+    }
+
+    void work(converter &conv)
+    {
+        standin::set_dbcs(o_.dbcs ? 1 : 0);
+        standin::set_dbcs_type(dbcs_type_of(o_.enc));
+        formatter f(o_, format_, conv);
+        f.buffer_chunks();
+        for (;;) {
+            chunk *c;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                work_ready_.wait(lock, [this] { return !work_.empty() || closed_; });
+                if (work_.empty())
+                    return;
+                c = work_.front();
+                work_.pop_front();
+            }
+            if (!stop_)
+                format_chunk(f, *c);
+            bool next;  // the chunk the writer waits for
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                c->done = true;
+                next = c == &slots_[written_ % slots_.size()];
+            }
+            if (next)
+                chunk_done_.notify_one();
+        }
+    }
+
+    // Splits the chunk into records as record_reader does, and formats them.
+    void format_chunk(formatter &f, chunk &c)
+    {
+        const std::string &shown = shown_name(o_.files[c.file]);
+        const char *p = c.input.data();
+        const char *const end = p + c.input.size();
+        const size_t record = static_cast<size_t>(o_.record_length);
+        uint64_t line = 0;
+        while (p < end) {
+            std::string_view value;
+            std::string_view line_end;
+            const size_t left = static_cast<size_t>(end - p);
+            if (record > 0) {
+                const size_t n = std::min(left, record);
+                value = {p, n};
+                p += n;
+            } else if (const void *nl = std::memchr(p, '\n', left)) {
+                const size_t n = static_cast<size_t>(static_cast<const char *>(nl) - p);
+                const size_t stop = n > 0 && p[n - 1] == '\r' ? n - 1 : n;
+                value = {p, stop};
+                line_end = {p + stop, n + 1 - stop};
+                p += n + 1;
+            } else {
+                value = {p, left};
+                p = end;
+            }
+            line++;
+            if (record > 0 && value.size() < record)
+                f.error(shown, line, "the last record is " + std::to_string(value.size()) +
+                                         " bytes, short of the record length " +
+                                         std::to_string(o_.record_length) + "; formatted as it is");
+            f.value(shown, line, value, line_end);
+        }
+        f.hand_over(c.result);
+    }
+
+    // Writes the chunks in input order, and merges their counts.
+    void write()
+    {
+        uint64_t base = 0;  // records of the current input before the chunk
+        for (;;) {
+            chunk *c;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                chunk_done_.wait(lock, [this] {
+                    return (written_ < submitted_ && slots_[written_ % slots_.size()].done) ||
+                           (closed_ && written_ == submitted_);
+                });
+                if (written_ == submitted_)
+                    return;
+                c = &slots_[written_ % slots_.size()];
+            }
+            if (!write_failed_ && !c->input.empty()) {
+                if (c->first)
+                    base = 0;
+                const chunk_result &r = c->result;
+                total_.take_in(r, shown_name(o_.files[c->file]), base);
+                base += r.read;
+                if (!r.output.empty() &&
+                    std::fwrite(r.output.data(), 1, r.output.size(), stdout) != r.output.size()) {
+                    write_errno_ = errno;
+                    write_failed_ = true;
+                    stop_ = true;
+                }
+                bar_.update(total_.values_read(), total_.bytes_read(), true);
+            }
+            if (!write_failed_ && !c->note.empty())
+                std::fputs(c->note.c_str(), stderr);
+            bool wake;
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                written_++;
+                wake = free_slots() == batch() || stop_;
+            }
+            if (wake)
+                slot_free_.notify_one();
+        }
+    }
+
+    const options &o_;
+    standin::format_function format_;
+    formatter &total_;
+    progress &bar_;
+    std::vector<std::unique_ptr<converter>> converters_;
+    std::vector<chunk> slots_;
+    std::mutex mutex_;
+    std::condition_variable slot_free_;   // the reader waits for a slot
+    std::condition_variable work_ready_;  // the workers wait for a chunk
+    std::condition_variable chunk_done_;  // the writer waits for the next chunk
+    uint64_t submitted_ = 0;  // chunks handed to the pipeline
+    std::deque<chunk *> work_;  // chunks waiting for a worker, oldest first
+    uint64_t written_ = 0;    // chunks written (their slots free again)
+    bool closed_ = false;     // the reader is done
+    std::atomic<bool> stop_{false};  // the output cannot be written: read no more
+    bool write_failed_ = false;
+    int write_errno_ = 0;
 };
 
 }  // namespace
@@ -666,42 +1147,28 @@ int main(int argc, char **argv)
     std::setvbuf(stdout, stdout_buffer, _IOFBF, sizeof stdout_buffer);
     formatter f(o, binding.format, conv);
     progress bar(is_terminal(stderr) && !is_terminal(stdout));
-    bool failed = false;
-    for (const std::string &name : o.files) {
-        const bool is_stdin = name == "-";
-        std::FILE *file = is_stdin ? stdin : std::fopen(name.c_str(), "rb");
-        const std::string shown = is_stdin ? "(standard input)" : name;
-        if (file == nullptr) {
-            std::fprintf(stderr, "kanafmt: cannot open %s: %s\n", name.c_str(), std::strerror(errno));
-            failed = true;
-            continue;
+    // One thread when asked, or when values are typed at a terminal and
+    // each must be answered at once.
+    int threads = o.threads;
+    if (threads == 0)
+        threads = static_cast<int>(
+            std::clamp(std::thread::hardware_concurrency(), 1u, DEFAULT_THREADS_CAP));
+    if (is_terminal(stdin) && std::find(o.files.begin(), o.files.end(), "-") != o.files.end())
+        threads = 1;
+    bool failed;
+    if (threads == 1) {
+        failed = run_sequential(o, f, bar);
+    } else {
+        pipeline p(o, binding.format, f, bar, threads);
+        if (std::string why; !p.ready(why)) {
+            std::fprintf(stderr, "kanafmt: %s\n", why.c_str());
+            return EXIT_DATA;
         }
-        const bool interactive = is_terminal(file);
-        record_reader reader(file, o.record_length, interactive);
-        std::string_view value;
-        std::string_view end;
-        uint64_t line = 0;
-        while (reader.next(value, end)) {
-            line++;
-            if (o.record_length > 0 && value.size() < static_cast<size_t>(o.record_length))
-                f.error(shown, line, "the last record is " + std::to_string(value.size()) +
-                                         " bytes, short of the record length " +
-                                         std::to_string(o.record_length) + "; formatted as it is");
-            f.value(shown, line, value, end);
-            bar.update(f.values_read(), f.bytes_read());
-            if (interactive)
-                f.flush(true);
-            if (f.write_failed())
-                break;
+        failed = p.run();
+        if (p.write_failed()) {
+            f.fail_write();
+            errno = p.write_errno();
         }
-        if (reader.failed()) {
-            std::fprintf(stderr, "kanafmt: cannot read %s: %s\n", shown.c_str(), std::strerror(errno));
-            failed = true;
-        }
-        if (!is_stdin)
-            std::fclose(file);
-        if (f.write_failed())
-            break;
     }
     f.flush(true);
     bar.finish();

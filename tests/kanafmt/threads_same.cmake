@@ -1,0 +1,71 @@
+# Runs kanafmt on one large generated input with --threads 1 and with
+# --threads 8, and checks that both give the same output, the same messages
+# in the same order, the same report and the same exit status.
+#
+#   -DPROGRAM=path        the program; -DEMULATOR=... runs it (Wine)
+#   -DEXAMPLES=file       the UTF-8 examples, the values the input is made of
+#   -DBAD=file            three values, the second not valid UTF-8
+#   -DWORK=dir            where the input and the outputs are kept
+file(MAKE_DIRECTORY "${WORK}")
+if(EMULATOR)
+    set(ENV{WINEDEBUG} "-all")
+endif()
+
+# About 2 MB: blocks of some 80 KB of the examples (LF and CRLF lines, an
+# empty line, values cut by --width, katakana left unconverted), each block
+# followed by a value that is not valid UTF-8 and one with no Shift-JIS form,
+# so that errors fall in many chunks and more of them than are shown.  The
+# last line has no line end.
+file(READ "${EXAMPLES}" values)
+file(READ "${BAD}" bad)
+string(REPLACE "\n" "\r\n" crlf "${values}")
+string(REPEAT "${values}\n${crlf}ｱ ﾃｨ ｧ ｰ\nﾄｩ ｽｨ\nｸｨ\nﾃﾞｨ ﾄｩ\n" 40 block)
+string(REPEAT "${block}\n${bad}ﾀﾅｶ 한 ｶﾅ\n" 26 text)
+file(WRITE "${WORK}/large.txt" "${text}ﾃｨｰ")
+
+function(run name)
+    execute_process(COMMAND ${EMULATOR} "${PROGRAM}" ${ARGN}
+        OUTPUT_FILE "${WORK}/${name}.out" ERROR_FILE "${WORK}/${name}.err" RESULT_VARIABLE status)
+    set(${name}_status "${status}" PARENT_SCOPE)
+endfunction()
+
+set(problems "")
+# Files that cannot be opened: more of them in a row than chunks are in
+# flight, each message in its place.
+set(missing "")
+foreach(i RANGE 1 40)
+    list(APPEND missing "${WORK}/no-such-file-${i}")
+endforeach()
+# UTF-8 lines, with files that cannot be opened between two inputs; then
+# fixed-length records, the last one short.
+foreach(mode lines records)
+    if(mode STREQUAL lines)
+        set(args --utf8 --report --width 12 "${WORK}/large.txt" ${missing} "${WORK}/large.txt")
+        set(expected "cannot open .*no-such-file-40.*further errors not shown\n.*katakana left in the output")
+    else()
+        set(args --record-length 13 --fixed --width 30 --report "${WORK}/large.txt")
+        set(expected "large.txt:[0-9]+: the last record is [0-9]+ bytes.*katakana left in the output")
+    endif()
+    run(one --threads 1 ${args})
+    run(eight --threads 8 ${args})
+    file(READ "${WORK}/one.err" err)
+    if(NOT err MATCHES "${expected}")
+        string(APPEND problems "${mode}: the messages of --threads 1 do not match ${expected}:\n${err}\n")
+    endif()
+    if(NOT one_status STREQUAL "1" OR NOT eight_status STREQUAL "1")
+        string(APPEND problems "${mode}: exit status ${one_status} and ${eight_status}, expected 1\n")
+    endif()
+    foreach(stream out err)
+        execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files
+            "${WORK}/one.${stream}" "${WORK}/eight.${stream}" RESULT_VARIABLE differs)
+        if(differs)
+            file(RENAME "${WORK}/eight.${stream}" "${WORK}/${mode}-eight.${stream}")
+            file(RENAME "${WORK}/one.${stream}" "${WORK}/${mode}-one.${stream}")
+            string(APPEND problems "${mode}: standard ${stream} of --threads 1 and --threads 8 differ "
+                "(${WORK}/${mode}-one.${stream}, ${WORK}/${mode}-eight.${stream})\n")
+        endif()
+    endforeach()
+endforeach()
+if(problems)
+    message(FATAL_ERROR "${problems}")
+endif()
