@@ -59,7 +59,8 @@ void count_items(benchmark::State &state, size_t values, size_t bytes)
 
 // ---- corpus: module, floors, peers ----
 
-void corpus_module(benchmark::State &state, int e)
+// Every value of the corpus of encoding e through `format`.
+void corpus_through(benchmark::State &state, int e, standin::format_function format)
 {
     standin::settings() = {};
     standin::set_dbcs_type(dbcs_type_of(ENCODINGS[e]));
@@ -67,21 +68,13 @@ void corpus_module(benchmark::State &state, int e)
     uint8_t output[FIELD];
     for (auto _ : state)
         for (const std::string &v : c.values)
-            benchmark::DoNotOptimize(format_value(module_format, v, output, FIELD));
+            benchmark::DoNotOptimize(format_value(format, v, output, FIELD));
     count_items(state, c.values.size(), c.bytes);
 }
 
-void corpus_copy_floor(benchmark::State &state, int e)
-{
-    standin::settings() = {};
-    standin::set_dbcs_type(dbcs_type_of(ENCODINGS[e]));
-    const corpus &c = corpora[e].values;
-    uint8_t output[FIELD];
-    for (auto _ : state)
-        for (const std::string &v : c.values)
-            benchmark::DoNotOptimize(format_value(floors::copy_floor, v, output, FIELD));
-    count_items(state, c.values.size(), c.bytes);
-}
+void corpus_module(benchmark::State &state, int e) { corpus_through(state, e, module_format); }
+
+void corpus_copy_floor(benchmark::State &state, int e) { corpus_through(state, e, floors::copy_floor); }
 
 void corpus_required_floor(benchmark::State &state, int e)
 {

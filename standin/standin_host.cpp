@@ -17,9 +17,10 @@ void record(call_kind kind, int32_t group, int32_t slot, int64_t first, int64_t 
         h->record({kind, group, slot, first, second});
 }
 
-void get_setting(void *cell, int32_t id, int32_t group, int32_t slot)
+// Fills the cell from the calling thread's settings: one byte for
+// SETTING_DBCS, four for SETTING_DBCS_TYPE, nothing for another id.
+inline void answer_setting(void *cell, int32_t id)
 {
-    record(call_kind::setting, group, slot, id, 0);
     const thread_settings &s = thread_state;
     if (!s.answer)
         return;
@@ -29,19 +30,19 @@ void get_setting(void *cell, int32_t id, int32_t group, int32_t slot)
         std::memcpy(cell, &s.dbcs_type, 4);
 }
 
+void get_setting(void *cell, int32_t id, int32_t group, int32_t slot)
+{
+    record(call_kind::setting, group, slot, id, 0);
+    answer_setting(cell, id);
+}
+
 // The same answer with no record, for a host whose recording is off: the
 // query costs only the thread's settings, as in a host that keeps no records
 // (bench/run, Shift-JIS corpus: required floor 88 -> 56 ns and 700 -> 394
 // instructions a value, module 157 -> 131 ns and 1,365 -> 1,059).
 void get_setting_quiet(void *cell, int32_t id, int32_t, int32_t)
 {
-    const thread_settings &s = thread_state;
-    if (!s.answer)
-        return;
-    if (id == SETTING_DBCS)
-        std::memcpy(cell, &s.dbcs, 1);
-    else if (id == SETTING_DBCS_TYPE)
-        std::memcpy(cell, &s.dbcs_type, 4);
+    answer_setting(cell, id);
 }
 
 void report_error(int32_t code, int64_t zero, int32_t group, int32_t slot)
