@@ -139,23 +139,38 @@ void growth(benchmark::State &state, size_t length, int32_t field)
 
 // ---- threads: one module, one host, each thread its own values ----
 
-void threads(benchmark::State &state)
+// The Shift-JIS corpus through `format` on this thread, its own copy starting at
+// its own place; `floor` sets the required floor's segmentation calls per value.
+void threads_through(benchmark::State &state, standin::format_function format, bool floor)
 {
     standin::settings() = {};
-    const corpus &c = corpora[0].values;
-    // This thread's own copy of the corpus, starting at its own place.
+    const loaded_corpus &lc = corpora[0];
+    const corpus &c = lc.values;
     const size_t n = c.values.size();
     const size_t start = n * static_cast<size_t>(state.thread_index()) / static_cast<size_t>(state.threads());
     std::vector<std::string> mine;
+    std::vector<int32_t> calls;
     mine.reserve(n);
-    for (size_t k = 0; k < n; k++)
+    calls.reserve(n);
+    for (size_t k = 0; k < n; k++) {
         mine.push_back(c.values[(start + k) % n]);
+        calls.push_back(lc.segmentation_calls[(start + k) % n]);
+    }
     uint8_t output[FIELD];
     for (auto _ : state)
-        for (const std::string &v : mine)
-            benchmark::DoNotOptimize(format_value(module_format, v, output, FIELD));
+        for (size_t k = 0; k < n; k++) {
+            if (floor)
+                floors::set_segmentation_calls(calls[k]);
+            benchmark::DoNotOptimize(format_value(format, mine[k], output, FIELD));
+        }
     count_items(state, n, c.bytes);
 }
+
+void threads(benchmark::State &state) { threads_through(state, module_format, false); }
+
+// The required-work floor on the same threads: how far the machine itself
+// scales the host queries and the copy.
+void threads_floor(benchmark::State &state) { threads_through(state, floors::required_floor, true); }
 
 // ---- the summary ----
 
@@ -274,16 +289,24 @@ void print_summary(const std::map<std::string, figure> &figures, const std::vect
     growth_rows("growth/field/", "field");
 
     if (have_corpus) {
-        std::printf("\nthreads (sjis corpus, one module, one host)   values/s   x one thread  target\n");
+        std::printf("\nthreads (sjis corpus, one module, one host)   values/s   x one thread  target"
+                    "   floor x one thread\n");
         const figure *one = find("threads/sjis/1");
+        const figure *floor_one = find("threads_floor/sjis/1");
         for (int t : thread_counts) {
             const figure *f = find("threads/sjis/" + std::to_string(t));
             if (f == nullptr)
                 continue;
             double scale = one != nullptr ? f->values_per_second / one->values_per_second : 0;
-            std::printf("  %2d thread%-2s %32.3e %10.2f    >= %.1f\n", t, t == 1 ? "" : "s",
+            std::printf("  %2d thread%-2s %32.3e %10.2f    >= %-5.1f", t, t == 1 ? "" : "s",
                         f->values_per_second, scale, 0.8 * t);
+            const figure *g = find("threads_floor/sjis/" + std::to_string(t));
+            if (g != nullptr && floor_one != nullptr)
+                std::printf(" %17.2f", g->values_per_second / floor_one->values_per_second);
+            std::printf("\n");
         }
+        std::printf("  (floor: the required-work floor on the same threads; where it scales no better,\n"
+                    "   the machine sets the limit)\n");
     }
 }
 
@@ -423,9 +446,13 @@ int main(int argc, char **argv)
                                      field);
     if (have_corpus) {
         auto *b = benchmark::RegisterBenchmark("threads/sjis", threads);
-        for (int t : thread_counts)
+        auto *fb = benchmark::RegisterBenchmark("threads_floor/sjis", threads_floor);
+        for (int t : thread_counts) {
             b->Threads(t);
+            fb->Threads(t);
+        }
         b->UseRealTime();
+        fb->UseRealTime();
     }
 
     print_samples();
