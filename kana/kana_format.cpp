@@ -123,7 +123,9 @@ int32_t kana_format(format_call *call)
             if (codes != nullptr) {
                 // The index read straight from the input, in place of a key
                 // and the call (the same row: kana_lookup reads no byte of
-                // the key past the units).
+                // the key past the units).  A per-byte map of class bits and
+                // code together, reusing the segmentation's loads, was tried:
+                // 865 -> 903 instructions a value of the Shift-JIS corpus.
                 if (w == 1 || input[i] == EUC_SS2)
                     row = kana_lookup_coded(codes, units, input + i, w);
             } else {
