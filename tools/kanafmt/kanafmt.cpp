@@ -396,17 +396,33 @@ struct message {
     std::string what;
 };
 
+// What the report counts, for one chunk or for the whole run.
+struct value_counts {
+    uint64_t read = 0;
+    uint64_t written = 0;
+    uint64_t bytes = 0;  // input bytes, line ends included
+    uint64_t errors = 0;
+    uint64_t cut = 0;
+    uint64_t leftover_values = 0;
+
+    value_counts &operator+=(const value_counts &c)
+    {
+        read += c.read;
+        written += c.written;
+        bytes += c.bytes;
+        errors += c.errors;
+        cut += c.cut;
+        leftover_values += c.leftover_values;
+        return *this;
+    }
+};
+
 // What a worker hands over for one chunk: its output, its first messages
 // and its counts, merged by the writer in input order.
 struct chunk_result {
     std::string output;
     std::vector<message> messages;  // the first MAX_MESSAGES errors
-    uint64_t read = 0;
-    uint64_t written = 0;
-    uint64_t bytes = 0;
-    uint64_t errors = 0;
-    uint64_t cut = 0;
-    uint64_t leftover_values = 0;
+    value_counts counts;
     std::unordered_map<std::string, uint64_t> sequences;
     std::vector<std::string> order;  // the keys of sequences, first seen first
 };
@@ -438,12 +454,7 @@ public:
         sequences_.clear();
         std::swap(r.order, order_);
         order_.clear();
-        r.read = std::exchange(read_, 0);
-        r.written = std::exchange(written_, 0);
-        r.bytes = std::exchange(bytes_, 0);
-        r.errors = std::exchange(errors_, 0);
-        r.cut = std::exchange(cut_, 0);
-        r.leftover_values = std::exchange(leftover_values_, 0);
+        r.counts = std::exchange(counts_, {});
     }
 
     // Adds a chunk formatted by a worker, from `file` after record `base`:
@@ -453,12 +464,10 @@ public:
     {
         for (const message &m : r.messages)
             error(file, base + m.line, m.what);
-        errors_ += r.errors - r.messages.size();
-        read_ += r.read;
-        written_ += r.written;
-        bytes_ += r.bytes;
-        cut_ += r.cut;
-        leftover_values_ += r.leftover_values;
+        // error() above counted the messages; the rest of the chunk's errors
+        // count without one.
+        counts_ += r.counts;
+        counts_.errors -= r.messages.size();
         for (const std::string &key : r.order) {
             const uint64_t count = r.sequences.find(key)->second;
             auto it = sequences_.find(key);
@@ -475,8 +484,8 @@ public:
     // output.
     void value(const std::string &file, uint64_t line, std::string_view raw, std::string_view line_end)
     {
-        read_++;
-        bytes_ += raw.size() + line_end.size();
+        counts_.read++;
+        counts_.bytes += raw.size() + line_end.size();
         const std::string_view end = line_end.empty() ? std::string_view("\n") : line_end;
         std::string_view input = raw;
         if (o_.utf8) {
@@ -539,19 +548,19 @@ public:
             out_.append(result);
         }
         out_.append(end);
-        written_++;
+        counts_.written++;
         flush(false);
     }
 
     void error(const std::string &file, uint64_t line, const std::string &what)
     {
-        errors_++;
+        counts_.errors++;
         if (buffered_) {
-            if (errors_ <= MAX_MESSAGES)
+            if (counts_.errors <= MAX_MESSAGES)
                 messages_.push_back({line, what});
             return;
         }
-        if (errors_ <= MAX_MESSAGES)
+        if (counts_.errors <= MAX_MESSAGES)
             std::fprintf(stderr, "kanafmt: %s:%" PRIu64 ": %s\n", file.c_str(), line, what.c_str());
     }
 
@@ -568,30 +577,31 @@ public:
         return !write_failed_;
     }
 
-    uint64_t values_read() const { return read_; }
-    uint64_t bytes_read() const { return bytes_; }
-    uint64_t errors() const { return errors_; }
+    uint64_t values_read() const { return counts_.read; }
+    uint64_t bytes_read() const { return counts_.bytes; }
+    uint64_t errors() const { return counts_.errors; }
     bool write_failed() const { return write_failed_; }
     void fail_write() { write_failed_ = true; }
 
     void report() const
     {
-        if (errors_ > MAX_MESSAGES)
-            std::fprintf(stderr, "kanafmt: %" PRIu64 " further errors not shown\n", errors_ - MAX_MESSAGES);
+        if (counts_.errors > MAX_MESSAGES)
+            std::fprintf(stderr, "kanafmt: %" PRIu64 " further errors not shown\n",
+                         counts_.errors - MAX_MESSAGES);
         if (!o_.report)
             return;
         std::fprintf(stderr, "kanafmt report (%s, double-byte mode %s)\n", encoding_name(o_.enc),
                      o_.dbcs ? "on" : "off");
-        std::fprintf(stderr, "  values read              %" PRIu64 "\n", read_);
-        std::fprintf(stderr, "  values written           %" PRIu64 "\n", written_);
-        std::fprintf(stderr, "  values with errors       %" PRIu64 "\n", errors_);
-        std::fprintf(stderr, "  cut short by the width   %" PRIu64 "\n", cut_);
+        std::fprintf(stderr, "  values read              %" PRIu64 "\n", counts_.read);
+        std::fprintf(stderr, "  values written           %" PRIu64 "\n", counts_.written);
+        std::fprintf(stderr, "  values with errors       %" PRIu64 "\n", counts_.errors);
+        std::fprintf(stderr, "  cut short by the width   %" PRIu64 "\n", counts_.cut);
         if (o_.enc == encoding::ebcdic) {
             std::fprintf(stderr, "  katakana left unconverted: not counted in EBCDIC, where its bytes\n"
                                  "  cannot be told from the ASCII romaji\n");
             return;
         }
-        std::fprintf(stderr, "  still holding katakana   %" PRIu64 "\n", leftover_values_);
+        std::fprintf(stderr, "  still holding katakana   %" PRIu64 "\n", counts_.leftover_values);
         std::vector<std::pair<std::string, uint64_t>> top(sequences_.begin(), sequences_.end());
         std::sort(top.begin(), top.end(), [](const auto &a, const auto &b) {
             return a.second != b.second ? a.second > b.second : a.first < b.first;
@@ -628,7 +638,7 @@ private:
         }
         out_.append(raw);
         out_.append(end);
-        written_++;
+        counts_.written++;
         flush(false);
     }
 
@@ -659,7 +669,7 @@ private:
             const int32_t full = call(input, static_cast<int32_t>(3 * input.size()), whole_);
             if (full != static_cast<int32_t>(result.size()) ||
                 std::memcmp(whole_.data(), result.data(), result.size()) != 0)
-                cut_++;
+                counts_.cut++;
         }
         if (o_.enc == encoding::ebcdic)
             return;
@@ -708,7 +718,7 @@ private:
             i += unit;
         }
         close_run();
-        leftover_values_ += any;
+        counts_.leftover_values += any;
     }
 
     const options &o_;
@@ -719,12 +729,7 @@ private:
     std::string folded_;
     std::string encoded_;
     std::string out_;
-    uint64_t read_ = 0;
-    uint64_t written_ = 0;
-    uint64_t bytes_ = 0;
-    uint64_t errors_ = 0;
-    uint64_t cut_ = 0;
-    uint64_t leftover_values_ = 0;
+    value_counts counts_;
     uint64_t other_sequences_ = 0;
     std::unordered_map<std::string, uint64_t> sequences_;
     bool write_failed_ = false;
@@ -1061,7 +1066,7 @@ private:
                     base = 0;
                 const chunk_result &r = c->result;
                 total_.take_in(r, shown_name(o_.files[c->file]), base);
-                base += r.read;
+                base += r.counts.read;
                 if (!r.output.empty() &&
                     std::fwrite(r.output.data(), 1, r.output.size(), stdout) != r.output.size()) {
                     write_errno_ = errno;
