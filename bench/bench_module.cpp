@@ -177,9 +177,13 @@ void threads_floor(benchmark::State &state) { threads_through(state, floors::req
 struct figure {
     double values_per_second = 0;
     double bytes_per_second = 0;
-    bool median = false;
 };
 
+// Keeps, of each benchmark's repetitions, the fastest.  The machine is often
+// shared: a busy moment only ever slows a run down, so the least-disturbed
+// run is the closest to the cost of the code itself.  The module, the floors
+// and the peers are all taken the same way, so the ratios compare like with
+// like.
 class summary_reporter : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, figure> figures;
@@ -188,22 +192,18 @@ public:
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run &run : runs) {
-            if (run.error_occurred)
-                continue;
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (run.run_type == Run::RT_Aggregate && !median)
+            if (run.error_occurred || run.run_type == Run::RT_Aggregate)
                 continue;
             std::string name = run.run_name.function_name;
             if (run.threads > 1 || name.rfind("threads", 0) == 0)
                 name.append("/").append(std::to_string(run.threads));
-            figure &f = figures[name];
-            if (f.median && !median)
-                continue;
             auto rate = [&](const char *counter) {
                 auto it = run.counters.find(counter);
                 return it == run.counters.end() ? 0.0 : it->second.value;
             };
-            f = {rate("items_per_second"), rate("bytes_per_second"), median};
+            figure &f = figures[name];
+            if (rate("items_per_second") > f.values_per_second)
+                f = {rate("items_per_second"), rate("bytes_per_second")};
         }
     }
 };

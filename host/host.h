@@ -40,6 +40,12 @@ inline constexpr int32_t DBCS_TYPE_SJIS = 0;  // also every value not listed her
 inline constexpr int32_t DBCS_TYPE_EBCDIC = 1;
 inline constexpr int32_t DBCS_TYPE_EUC = 2;
 
+// The encoding a SETTING_DBCS_TYPE value stands for: one of DBCS_TYPE_*.
+constexpr int32_t dbcs_encoding(int32_t dbcs_type)
+{
+    return dbcs_type == DBCS_TYPE_EBCDIC || dbcs_type == DBCS_TYPE_EUC ? dbcs_type : DBCS_TYPE_SJIS;
+}
+
 inline constexpr uint32_t HOST_ALLOC_FLAGS = 0x2006;
 inline constexpr int32_t ERR_ALLOC_FAILED = 1016;
 

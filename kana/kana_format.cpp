@@ -6,6 +6,7 @@
 #include "host/host.h"
 #include "kana/kana_lookup.h"
 #include "kana/kana_segment.h"
+#include "kana/kana_syllable.h"
 #include "kana/kana_table.h"
 
 namespace {
@@ -94,45 +95,50 @@ int32_t copy_padded(const uint8_t *source, int32_t source_length, uint8_t *desti
     return copied;
 }
 
-int32_t kana_format(format_call *call)
-{
-    const int32_t encoding = host_setting_int(SETTING_DBCS_TYPE);
-    const kana_table *table;
-    kana_table_build(&table);
-    const int32_t w = table->unit_width;
-    const kana_code_map *const codes = kana_codes_for(encoding, table);
+namespace {
 
-    // The field is output_length bytes; a host that passes less than the
-    // width still gets nothing written past its field.
-    const int32_t field = call->output_length > 0 ? call->output_length : 0;
-    const int32_t room = call->width < field ? call->width : field;
+// The scan of one call: each syllable found spelt in romaji, every other
+// byte copied.  Compiled once for each encoding the lookup index describes
+// (Indexed: the table is that encoding's view), and once for any other
+// table.  Returns the bytes written.
+template <int32_t Encoding, bool Indexed>
+int32_t scan(const format_call *call, int32_t encoding, const kana_table *table, int32_t room)
+{
+    const int32_t w = Indexed ? (Encoding == DBCS_TYPE_EUC ? 2 : 1) : table->unit_width;
     uint8_t *const output = call->output;
     const uint8_t *const input = call->input;
-    if (field > 0)
-        std::memset(output, BLANK, static_cast<size_t>(field));
-
     const int32_t n = call->width < call->input_length ? call->width : call->input_length;
     int32_t i = 0;
     int32_t o = 0;
     while (i < n) {
-        const int32_t units = kana_unit_count(table, input, i, n - i);
+        const kana_segment_settings now = kana_ask_segment_settings();
+        int32_t units;
         int32_t row = -1;
-        if (units != -1) {
-            if (units * w > n - i)
-                break;
-            if (codes != nullptr) {
-                // The index read straight from the input, in place of a key
-                // and the call (the same row: kana_lookup reads no byte of
-                // the key past the units).  A per-byte map of class bits and
-                // code together, reusing the segmentation's loads, was tried:
-                // 865 -> 903 instructions a value of the Shift-JIS corpus.
-                if (w == 1 || input[i] == EUC_SS2)
-                    row = kana_lookup_coded(codes, units, input + i, w);
-            } else {
-                uint8_t key[KEY_SIZE];
-                std::memset(key, BLANK, sizeof key);
-                copy_key(key, input + i, units * w);
-                row = kana_lookup(encoding, units, key, table);
+        if (Indexed && dbcs_encoding(now.encoding) == Encoding) {
+            // The host answers the encoding of the table: segmentation and
+            // lookup in one step.  A lone blank is read as a unit of one byte
+            // that no row holds, in place of a byte passed alone: both copy
+            // the byte (an EUC-JP blank, below 80, is passed alone here).
+            if (Encoding == DBCS_TYPE_EUC && input[i] < 0x80)
+                units = -1;
+            else if (Encoding == DBCS_TYPE_EUC && n - i < 2)
+                break;  // one byte of a unit left
+            else
+                row = kana_syllable_at<Encoding>(now.dbcs, input + i, n - i, &units);
+        } else {
+            units = kana_units_at(now.dbcs, now.encoding, w, input + i, n - i);
+            if (units != -1) {
+                if (units * w > n - i)
+                    break;
+                if constexpr (Indexed) {
+                    if (w == 1 || input[i] == EUC_SS2)
+                        row = kana_lookup_coded(&kana_codes_of(Encoding), units, input + i, w);
+                } else {
+                    uint8_t key[KEY_SIZE];
+                    std::memset(key, BLANK, sizeof key);
+                    copy_key(key, input + i, units * w);
+                    row = kana_lookup(encoding, units, key, table);
+                }
             }
         }
         if (row >= 0) {
@@ -164,10 +170,38 @@ int32_t kana_format(format_call *call)
             i += length;
         }
     }
+    return o;
+}
+
+}  // namespace
+
+int32_t kana_format(format_call *call)
+{
+    const int32_t encoding = host_setting_int(SETTING_DBCS_TYPE);
+    const kana_table *table;
+    kana_table_build(&table);
+    const kana_code_map *const codes = kana_codes_for(encoding, table);
+
+    // The field is output_length bytes; a host that passes less than the
+    // width still gets nothing written past its field.
+    const int32_t field = call->output_length > 0 ? call->output_length : 0;
+    const int32_t room = call->width < field ? call->width : field;
+    if (field > 0)
+        std::memset(call->output, BLANK, static_cast<size_t>(field));
+
+    int32_t o;
+    if (codes == &kana_codes_sjis)
+        o = scan<DBCS_TYPE_SJIS, true>(call, encoding, table, room);
+    else if (codes == &kana_codes_ebcdic)
+        o = scan<DBCS_TYPE_EBCDIC, true>(call, encoding, table, room);
+    else if (codes == &kana_codes_euc)
+        o = scan<DBCS_TYPE_EUC, true>(call, encoding, table, room);
+    else
+        o = scan<-1, false>(call, encoding, table, room);
 
     // Past o the field holds only the blanks it was filled with, so the o bytes
     // written trim to the length of the whole field: 1,720 -> 1,679
     // instructions a value of the Shift-JIS corpus, 64-byte field (callgrind).
-    call->result_length = static_cast<int32_t>(trimmed_length(output, static_cast<uint64_t>(o)));
+    call->result_length = static_cast<int32_t>(trimmed_length(call->output, static_cast<uint64_t>(o)));
     return 0;
 }

@@ -71,43 +71,82 @@ static_assert(kana_classes_jis.of[0xB3] == KANA_THREE_FIRST &&
 // A byte that joins a unit before it is never NUL, in either table.
 static_assert(kana_classes_jis.of[0] == 0 && kana_classes_ebcdic.of[0] == 0);
 
+// Whether the second and the third unit at p are within reach of the first:
+// the second only with double-byte mode on and when it ends the scan or
+// leaves room for a third, the third only when it fits; in EUC-JP only a
+// unit with SS2 first, any other pair of bytes being a character of its own.
+// Each is 0 or 1.  Reads no byte at or beyond the scan limit.
+struct kana_reach {
+    uint32_t second;
+    uint32_t third;
+};
+
+constexpr kana_reach kana_reach_at(uint8_t dbcs, int32_t encoding, int32_t w, const uint8_t *p,
+                                   int32_t remaining)
+{
+    const uint32_t has_two = remaining >= 2 * w;
+    const uint32_t has_three = remaining >= 3 * w;
+    kana_reach r{static_cast<uint32_t>(dbcs == 1) & has_two & (has_three | (remaining == 2 * w)),
+                 has_three};
+    if (encoding == DBCS_TYPE_EUC) {
+        r.second &= p[w & -static_cast<int32_t>(has_two)] == EUC_SS2;
+        r.third &= p[(2 * w) & -static_cast<int32_t>(has_three)] == EUC_SS2;
+    }
+    return r;
+}
+
+// How many units after the first at p join it into one syllable: 0, 1 or 2,
+// for settings already asked for, `remaining` (at least 1) bytes before the
+// scan limit, and in EUC-JP a first byte of 80 or above.
+//
+// Which units join follows the value's bytes, which no branch predictor can
+// guess, so the tests are combined as bits and the later units read at
+// indices chosen without a branch: a unit that lies beyond the scan limit is
+// read as the first byte instead, and its bits are masked off.
+constexpr int32_t kana_joined_units(uint8_t dbcs, int32_t encoding, int32_t w, const uint8_t *p,
+                                    int32_t remaining)
+{
+    const kana_reach reach = kana_reach_at(dbcs, encoding, w, p, remaining);
+    const int32_t two_mask = -static_cast<int32_t>(remaining >= 2 * w);
+    const int32_t three_mask = -static_cast<int32_t>(remaining >= 3 * w);
+    const uint8_t *classes =
+        encoding == DBCS_TYPE_EBCDIC ? kana_classes_ebcdic.of : kana_classes_jis.of;
+    const uint32_t c1 = classes[p[(w - 1) & two_mask]];
+    const uint32_t c2 = classes[p[(2 * w - 1) & two_mask]];
+    const uint32_t c3 = classes[p[(3 * w - 1) & three_mask]];
+    // A second unit joins when it is a modifier and the first may start a
+    // longer syllable; the third joins a first of ｳ ｷ ｼ ﾁ ﾋ, a sound mark and
+    // a small kana.
+    const uint32_t two = c2 & ~(c1 >> 1) & reach.second;
+    const uint32_t three = two & (c1 >> 2) & (c2 >> 3) & (c3 >> 4) & reach.third;
+    return static_cast<int32_t>(two + three);
+}
+
 // The segmentation of kana_unit_count for settings already asked for.
 inline int32_t kana_units_at(uint8_t dbcs, int32_t encoding, int32_t w, const uint8_t *p,
                              int32_t remaining)
 {
     constexpr uint8_t BLANK = 0x20;
-    const bool euc = encoding == DBCS_TYPE_EUC;
-
     // In EUC-JP a byte below 80 is a character of its own, whatever the mode.
-    if (euc && p[0] < 0x80)
+    if (encoding == DBCS_TYPE_EUC && p[0] < 0x80)
         return -1;
-    const int32_t single = p[0] == BLANK ? -1 : 1;
-    if (dbcs != 1 || remaining < 2 * w)
-        return single;
+    const int32_t joined = kana_joined_units(dbcs, encoding, w, p, remaining);
+    if (joined == 0)
+        return p[0] == BLANK ? -1 : 1;
+    return 1 + joined;
+}
 
-    const uint8_t *classes =
-        encoding == DBCS_TYPE_EBCDIC ? kana_classes_ebcdic.of : kana_classes_jis.of;
-    const uint32_t c1 = classes[p[w - 1]];
-    const uint32_t c2 = classes[p[2 * w - 1]];
-    // A second unit joins when it is a modifier and the first may start a
-    // longer syllable; in EUC-JP only a katakana unit (SS2 first) joins, any
-    // other pair of bytes is a character of its own.
-    uint32_t two = c2 & ~(c1 >> 1) & 1;
-    if (euc)
-        two &= p[w] == EUC_SS2;
-    if (remaining < 3 * w) {
-        if (two == 0)
-            return single;
-        return remaining == 2 * w ? 2 : single;
-    }
-    // The third joins a first of ｳ ｷ ｼ ﾁ ﾋ, a sound mark and a small kana: the
-    // class bits combined by shifts in place of a chain of tests.
-    const uint32_t c3 = classes[p[3 * w - 1]];
-    uint32_t three = two & (c1 >> 2) & (c2 >> 3) & (c3 >> 4);
-    if (euc)
-        three &= p[2 * w] == EUC_SS2;
-    const int32_t units = static_cast<int32_t>(1 + two + three);
-    return units == 1 ? single : units;
+// The two settings that segmentation asks for, in the order it asks.
+struct kana_segment_settings {
+    uint8_t dbcs;      // SETTING_DBCS
+    int32_t encoding;  // SETTING_DBCS_TYPE
+};
+
+inline kana_segment_settings kana_ask_segment_settings()
+{
+    const uint8_t dbcs = host_setting_byte(SETTING_DBCS);
+    const int32_t encoding = host_setting_int(SETTING_DBCS_TYPE);
+    return {dbcs, encoding};
 }
 
 // Examines the unit at input[position] with `remaining` bytes (at least 1) left
@@ -120,7 +159,6 @@ inline int32_t kana_units_at(uint8_t dbcs, int32_t encoding, int32_t w, const ui
 inline int32_t kana_unit_count(const kana_table *table, const uint8_t *input, int32_t position,
                                int32_t remaining)
 {
-    const uint8_t dbcs = host_setting_byte(SETTING_DBCS);
-    const int32_t encoding = host_setting_int(SETTING_DBCS_TYPE);
-    return kana_units_at(dbcs, encoding, table->unit_width, input + position, remaining);
+    const kana_segment_settings s = kana_ask_segment_settings();
+    return kana_units_at(s.dbcs, s.encoding, table->unit_width, input + position, remaining);
 }

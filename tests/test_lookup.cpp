@@ -12,6 +12,8 @@
 #include "guarded_memory.h"
 #include "host/host.h"
 #include "kana/kana_lookup.h"
+#include "kana/kana_segment.h"
+#include "kana/kana_syllable.h"
 #include "kana/kana_table.h"
 #include "standin/standin_host.h"
 
@@ -241,6 +243,66 @@ TEST_F(lookup, table_of_other_bytes_is_walked)
     equality_checker checker{DBCS_TYPE_SJIS, &table};
     checker.all_keys(bytes_that_matter(table));
     EXPECT_EQ(checker.failures, 0);
+}
+
+// The one step of the format loop (kana_syllable_at, two reads of tables
+// derived at compile time) against the segmentation followed by the index
+// lookup, for every triple of unit codes, every number of bytes left up to
+// past the third unit and both modes; in EUC-JP also with each unit's SS2
+// missing in turn, and a first unit without SS2 finding no row.
+template <int32_t Encoding>
+int32_t one_step_failures()
+{
+    constexpr int32_t w = Encoding == DBCS_TYPE_EUC ? 2 : 1;
+    const kana_code_map &codes = kana_codes_of(Encoding);
+    // One byte for every code the map gives (a unit, NUL, one that no row
+    // holds).
+    std::vector<uint8_t> bytes;
+    bool seen[KANA_CODES] = {};
+    for (int32_t b = 0; b < 256; b++)
+        if (!seen[codes.of[b]]) {
+            seen[codes.of[b]] = true;
+            bytes.push_back(static_cast<uint8_t>(b));
+        }
+    int32_t failures = 0;
+    for (uint8_t b1 : bytes)
+        for (uint8_t b2 : bytes)
+            for (uint8_t b3 : bytes)
+                for (int32_t missing = -1; missing < (w == 2 ? 3 : 0); missing++)
+                    for (int32_t remaining = w; remaining <= 3 * w + 1; remaining++)
+                        for (uint8_t dbcs : {uint8_t{1}, uint8_t{0}}) {
+                            uint8_t p[8] = {};
+                            const uint8_t kana[3] = {b1, b2, b3};
+                            for (int32_t u = 0; u < 3; u++) {
+                                if (w == 2)
+                                    p[2 * u] = u == missing ? 0xB4 : EUC_SS2;
+                                p[u * w + w - 1] = kana[u];
+                            }
+                            int32_t units = 0;
+                            const int32_t row = kana_syllable_at<Encoding>(dbcs, p, remaining, &units);
+                            const int32_t expected_units =
+                                1 + kana_joined_units(dbcs, Encoding, w, p, remaining);
+                            int32_t expected_row = -1;
+                            if (w == 1 || p[0] == EUC_SS2)
+                                expected_row = kana_lookup_coded(&codes, expected_units, p, w);
+                            if (units != expected_units || row != expected_row) {
+                                if (failures++ < 5)
+                                    ADD_FAILURE() << "bytes " << int(b1) << " " << int(b2) << " "
+                                                  << int(b3) << ", SS2 missing at " << missing
+                                                  << ", remaining " << remaining << ", DBCS "
+                                                  << int(dbcs) << ": units " << units << " row "
+                                                  << row << ", expected " << expected_units << " "
+                                                  << expected_row;
+                            }
+                        }
+    return failures;
+}
+
+TEST(syllable_step, same_as_segmentation_and_lookup_for_every_code_triple)
+{
+    EXPECT_EQ(one_step_failures<DBCS_TYPE_SJIS>(), 0);
+    EXPECT_EQ(one_step_failures<DBCS_TYPE_EBCDIC>(), 0);
+    EXPECT_EQ(one_step_failures<DBCS_TYPE_EUC>(), 0);
 }
 
 }  // namespace
