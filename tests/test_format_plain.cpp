@@ -101,6 +101,22 @@ const std::vector<std::vector<uint8_t>> euc_pieces = {
     {0x8E, 0xAF}, {0x8E, 0xB0}, {0x8E, 0xB1}, {0x8E, 0xB3}, {0x8E, 0xB7}, {0x8E, 0xBC},
     {0x8E, 0xC1}, {0x8E, 0xC3}, {0x8E, 0xCB}, {0x8E, 0xDD}, {0x8E, 0xDE}, {0x8E, 0xDF}, {0xDE}};
 
+// A host whose answers change from query to query within one call: the
+// encoding and the mode follow a fixed cycle, restarted for every call.
+thread_local int32_t scripted_queries = 0;
+
+void scripted_setting(void *cell, int32_t id, int32_t, int32_t)
+{
+    constexpr int32_t dbcs_types[] = {0, 0, 2, 0, 1, 0, 0, 2, 2, 1, 7, 2, 2};
+    const int32_t k = scripted_queries++;
+    if (id == SETTING_DBCS) {
+        const uint8_t dbcs = k % 7 == 3 ? 0 : 1;
+        std::memcpy(cell, &dbcs, 1);
+    } else if (id == SETTING_DBCS_TYPE) {
+        std::memcpy(cell, &dbcs_types[k % std::size(dbcs_types)], 4);
+    }
+}
+
 class format_plain_test : public module_test {
 protected:
     void SetUp() override
@@ -120,6 +136,7 @@ protected:
         const size_t field = output_length > 0 ? static_cast<size_t>(output_length) : 0;
         outcome out{std::vector<uint8_t>(field + 2 * GUARD, UNTOUCHED), -7, {}};
         host.clear_calls();
+        scripted_queries = 0;
         const auto length = static_cast<int32_t>(input.size());
         if (plain) {
             format_call call{};
@@ -240,6 +257,16 @@ TEST_F(format_plain_test, same_when_the_host_leaves_the_cell_as_it_is)
     standin::settings().answer = false;
     ASSERT_TRUE(all_short(sjis_pieces, 2));
     ASSERT_TRUE(all_short(euc_pieces, 2));
+}
+
+TEST_F(format_plain_test, same_when_the_host_changes_its_answers_within_a_call)
+{
+    host.set_service(HOST_GROUP_SETTINGS, HOST_SLOT_GET_SETTING,
+                     reinterpret_cast<void *>(&scripted_setting));
+    for (const auto *pieces : {&sjis_pieces, &euc_pieces, &ebcdic_pieces}) {
+        ASSERT_TRUE(all_short(*pieces, 3));
+        ASSERT_TRUE(random_long(*pieces, 11));
+    }
 }
 
 // trimmed_length compares eight bytes at a time from the end: the same as the
