@@ -95,6 +95,17 @@ constexpr kana_reach kana_reach_at(uint8_t dbcs, int32_t encoding, int32_t w, co
     return r;
 }
 
+// The units that join the first, 0 to 2, by the classes of the first three
+// units and their reach.  A second unit joins when it is a modifier and the
+// first may start a longer syllable; the third joins a first of ｳ ｷ ｼ ﾁ ﾋ, a
+// sound mark and a small kana.
+constexpr int32_t kana_join_rule(uint32_t c1, uint32_t c2, uint32_t c3, kana_reach reach)
+{
+    const uint32_t two = c2 & ~(c1 >> 1) & reach.second;
+    const uint32_t three = two & (c1 >> 2) & (c2 >> 3) & (c3 >> 4) & reach.third;
+    return static_cast<int32_t>(two + three);
+}
+
 // How many units after the first at p join it into one syllable: 0, 1 or 2,
 // for settings already asked for, `remaining` (at least 1) bytes before the
 // scan limit, and in EUC-JP a first byte of 80 or above.
@@ -114,12 +125,7 @@ constexpr int32_t kana_joined_units(uint8_t dbcs, int32_t encoding, int32_t w, c
     const uint32_t c1 = classes[p[(w - 1) & two_mask]];
     const uint32_t c2 = classes[p[(2 * w - 1) & two_mask]];
     const uint32_t c3 = classes[p[(3 * w - 1) & three_mask]];
-    // A second unit joins when it is a modifier and the first may start a
-    // longer syllable; the third joins a first of ｳ ｷ ｼ ﾁ ﾋ, a sound mark and
-    // a small kana.
-    const uint32_t two = c2 & ~(c1 >> 1) & reach.second;
-    const uint32_t three = two & (c1 >> 2) & (c2 >> 3) & (c3 >> 4) & reach.third;
-    return static_cast<int32_t>(two + three);
+    return kana_join_rule(c1, c2, c3, reach);
 }
 
 // The segmentation of kana_unit_count for settings already asked for.

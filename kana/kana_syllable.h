@@ -87,6 +87,23 @@ constexpr bool kana_same_codes(const kana_code_map &a, const kana_code_map &b)
     return true;
 }
 static_assert(kana_same_codes(kana_codes_sjis, kana_codes_euc));
+// The tables see a unit only through its code, so every byte with one code
+// must have the same byte classes (bytes that no row holds have none).
+constexpr bool kana_classes_follow_codes(const kana_code_map &codes, const kana_class_table &classes)
+{
+    int32_t class_of[KANA_CODES];
+    for (int32_t c = 0; c < KANA_CODES; c++)
+        class_of[c] = -1;
+    for (int32_t b = 0; b < 256; b++) {
+        int32_t &c = class_of[codes.of[b]];
+        if (c != -1 && c != classes.of[b])
+            return false;
+        c = classes.of[b];
+    }
+    return class_of[KANA_CODE_NONE] == 0 && class_of[0] == 0;
+}
+static_assert(kana_classes_follow_codes(kana_codes_sjis, kana_classes_jis) &&
+              kana_classes_follow_codes(kana_codes_ebcdic, kana_classes_ebcdic));
 inline constexpr kana_pair_table kana_pairs_jis = kana_derive_pairs(kana_codes_sjis, DBCS_TYPE_SJIS);
 inline constexpr kana_pair_table kana_pairs_ebcdic =
     kana_derive_pairs(kana_codes_ebcdic, DBCS_TYPE_EBCDIC);
@@ -106,23 +123,34 @@ inline int32_t kana_syllable_at(uint8_t dbcs, const uint8_t *p, int32_t remainin
     constexpr bool euc = Encoding == DBCS_TYPE_EUC;
     constexpr int32_t w = euc ? 2 : 1;
     constexpr const kana_code_map &codes = kana_codes_of(Encoding);
+    constexpr const uint8_t *classes =
+        Encoding == DBCS_TYPE_EBCDIC ? kana_classes_ebcdic.of : kana_classes_jis.of;
     constexpr const kana_pair_table &pairs =
         Encoding == DBCS_TYPE_EBCDIC ? kana_pairs_ebcdic : kana_pairs_jis;
 
-    // A unit out of reach reads as code 0 (NUL), which joins nothing.
+    // The bytes read as kana_joined_units reads them: a unit beyond the scan
+    // limit is read as the first byte, and its code masked to 0 (NUL, which
+    // joins nothing) when it is out of reach.  The first unit's classes
+    // matter only when the second is within reach, and then it is read at
+    // the same place.
     const kana_reach reach = kana_reach_at(dbcs, Encoding, w, p, remaining);
     const int32_t two_mask = -static_cast<int32_t>(remaining >= 2 * w);
-    const int32_t three_mask = -static_cast<int32_t>(remaining >= 3 * w);
-    const uint32_t c1 = codes.of[p[w - 1]];
-    const uint32_t c2 = codes.of[p[(2 * w - 1) & two_mask]] & -reach.second;
-    const uint32_t c3 = codes.of[p[(3 * w - 1) & three_mask]] & -reach.third;
-
-    const uint32_t pair = pairs.pair[c1][c2];
-    const uint32_t third = pairs.third[pair >> 8][c3];
-    *units = 1 + kana_joined_units(dbcs, Encoding, w, p, remaining);
-    const uint32_t use_third = -static_cast<uint32_t>(third != 0);
-    uint32_t found = ((third & use_third) | (pair & ~use_third)) & 0xFF;
+    const uint8_t b1 = p[w - 1];
+    const uint8_t b2 = p[(2 * w - 1) & two_mask];
+    const uint32_t pair = pairs.pair[codes.of[b1]][codes.of[b2] & -reach.second];
+    int32_t joined = kana_join_rule(classes[b1], classes[b2], 0, reach);
+    uint32_t found = pair & 0xFF;
+    if (pair >> 8) {
+        // ｳ ｷ ｼ ﾁ ﾋ and a sound mark: a third unit may join (about one
+        // syllable in a hundred, so the branch is all but always foreseen).
+        const uint8_t b3 = p[(3 * w - 1) & -static_cast<int32_t>(remaining >= 3 * w)];
+        joined = kana_join_rule(classes[b1], classes[b2], classes[b3], reach);
+        const uint32_t third = pairs.third[pair >> 8][codes.of[b3] & -reach.third];
+        if (third != 0)
+            found = third & 0xFF;
+    }
     if constexpr (euc)
         found &= -static_cast<uint32_t>(p[0] == EUC_SS2);
+    *units = 1 + joined;
     return static_cast<int32_t>(found) - 1;
 }
