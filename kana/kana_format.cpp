@@ -40,6 +40,17 @@ constexpr romaji_pieces derive_pieces()
 }
 
 constexpr romaji_pieces pieces = derive_pieces();
+
+// Every piece ends in a letter: the field is trimmed by counting, as it is
+// written, where the last byte that is not a blank ends.
+constexpr bool pieces_end_in_letters()
+{
+    for (const romaji_piece &p : pieces.of)
+        if (p.length < 1 || p.bytes[p.length - 1] == BLANK)
+            return false;
+    return true;
+}
+static_assert(pieces_end_in_letters());
 static_assert(pieces.of[55].length == 3 && pieces.of[55].bytes[2] == 'I' &&
               pieces.of[149].length == 1 && pieces.of[149].bytes[1] == BLANK);
 
@@ -100,7 +111,8 @@ namespace {
 // The scan of one call: each syllable found spelt in romaji, every other
 // byte copied.  Compiled once for each encoding the lookup index describes
 // (Indexed: the table is that encoding's view), and once for any other
-// table.  Returns the bytes written.
+// table.  Returns the bytes written up to the last that is not a blank: past
+// them the field holds only blanks, so that is its trimmed length.
 template <int32_t Encoding, bool Indexed>
 int32_t scan(const format_call *call, int32_t encoding, const kana_table *table, int32_t room)
 {
@@ -110,6 +122,7 @@ int32_t scan(const format_call *call, int32_t encoding, const kana_table *table,
     const int32_t n = call->width < call->input_length ? call->width : call->input_length;
     int32_t i = 0;
     int32_t o = 0;
+    int32_t kept = 0;  // o after the last byte written that is not a blank
     while (i < n) {
         const kana_segment_settings now = kana_ask_segment_settings();
         int32_t units;
@@ -156,6 +169,7 @@ int32_t scan(const format_call *call, int32_t encoding, const kana_table *table,
                     output[o + k] = piece.bytes[k];
             }
             o += piece.length;
+            kept = o;
             i += units * w;
         } else {
             // The byte (no syllable), or the syllable's first unit (no row),
@@ -163,14 +177,21 @@ int32_t scan(const format_call *call, int32_t encoding, const kana_table *table,
             const int32_t length = units == -1 ? 1 : w;
             if (length > room - o)
                 break;
-            output[o] = input[i];
-            if (length == 2)
-                output[o + 1] = input[i + 1];
+            const uint8_t first = input[i];
+            output[o] = first;
+            if (first != BLANK)
+                kept = o + 1;
+            if (length == 2) {
+                const uint8_t second = input[i + 1];
+                output[o + 1] = second;
+                if (second != BLANK)
+                    kept = o + 2;
+            }
             o += length;
             i += length;
         }
     }
-    return o;
+    return kept;
 }
 
 }  // namespace
@@ -189,19 +210,18 @@ int32_t kana_format(format_call *call)
     if (field > 0)
         std::memset(call->output, BLANK, static_cast<size_t>(field));
 
-    int32_t o;
+    // The trimmed length counted as the field is written, in place of
+    // trimmed_length over the bytes written afterwards: 731 -> 719
+    // instructions a value of the Shift-JIS corpus (callgrind).
+    int32_t kept;
     if (codes == &kana_codes_sjis)
-        o = scan<DBCS_TYPE_SJIS, true>(call, encoding, table, room);
+        kept = scan<DBCS_TYPE_SJIS, true>(call, encoding, table, room);
     else if (codes == &kana_codes_ebcdic)
-        o = scan<DBCS_TYPE_EBCDIC, true>(call, encoding, table, room);
+        kept = scan<DBCS_TYPE_EBCDIC, true>(call, encoding, table, room);
     else if (codes == &kana_codes_euc)
-        o = scan<DBCS_TYPE_EUC, true>(call, encoding, table, room);
+        kept = scan<DBCS_TYPE_EUC, true>(call, encoding, table, room);
     else
-        o = scan<-1, false>(call, encoding, table, room);
-
-    // Past o the field holds only the blanks it was filled with, so the o bytes
-    // written trim to the length of the whole field: 1,720 -> 1,679
-    // instructions a value of the Shift-JIS corpus, 64-byte field (callgrind).
-    call->result_length = static_cast<int32_t>(trimmed_length(call->output, static_cast<uint64_t>(o)));
+        kept = scan<-1, false>(call, encoding, table, room);
+    call->result_length = kept;
     return 0;
 }
