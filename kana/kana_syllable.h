@@ -12,11 +12,18 @@
 // whether the second and third unit are within reach (kana_reach_at), and in
 // EUC-JP the SS2 of the first unit.
 //
-// The unit count itself comes from kana_joined_units, not from the tables:
-// the scan's next position waits for it, and two loads (byte, class) put it
-// there sooner than four (byte, code, pair, third).  Shift-JIS corpus,
-// bench/run (the fastest of five): 105 -> 89 ns and 865 -> 877 instructions
-// a value; with the count from the tables, 102 ns and 801 instructions.
+// The unit count itself comes from the join rule on byte classes, not from
+// the tables: the scan's next position waits for it, and two loads (byte,
+// class) put it there sooner than four (byte, code, pair, third).  The third
+// unit is read only after a pair that may take one.  Shift-JIS corpus,
+// measured against the branching segmentation and index lookup
+// (bench/run, fastest of seven; callgrind):
+//
+//                                          ns a value  instructions
+//   segmentation, then the index lookup        105          865
+//   this step, count from the tables            102          801
+//   this step, count from the classes            89          877
+//   and the third only where it may join         75          731
 #pragma once
 
 #include <cstdint>
