@@ -41,16 +41,17 @@ constexpr romaji_pieces derive_pieces()
 
 constexpr romaji_pieces pieces = derive_pieces();
 
-// Every piece ends in a letter: the field is trimmed by counting, as it is
-// written, where the last byte that is not a blank ends.
-constexpr bool pieces_end_in_letters()
+// Every piece is one to three letters: its four-byte store fits wherever
+// four bytes of room are left, and the field is trimmed by counting, as it
+// is written, where the last byte that is not a blank ends.
+constexpr bool pieces_are_letters()
 {
     for (const romaji_piece &p : pieces.of)
-        if (p.length < 1 || p.bytes[p.length - 1] == BLANK)
+        if (p.length < 1 || p.length > 3 || p.bytes[p.length - 1] == BLANK)
             return false;
     return true;
 }
-static_assert(pieces_end_in_letters());
+static_assert(pieces_are_letters());
 static_assert(pieces.of[55].length == 3 && pieces.of[55].bytes[2] == 'I' &&
               pieces.of[149].length == 1 && pieces.of[149].bytes[1] == BLANK);
 
@@ -160,11 +161,11 @@ int32_t scan(const format_call *call, int32_t encoding, const kana_table *table,
             // of copy_padded: 1,665 -> 1,410 instructions a value of the
             // Shift-JIS corpus (callgrind).
             const romaji_piece &piece = pieces.of[row];
-            if (piece.length > room - o)
-                break;
             if (room - o >= 4) {
-                std::memcpy(output + o, piece.bytes, 4);
+                std::memcpy(output + o, piece.bytes, 4);  // it fits: at most 3 letters
             } else {
+                if (piece.length > room - o)
+                    break;
                 for (int32_t k = 0; k < piece.length; k++)
                     output[o + k] = piece.bytes[k];
             }
