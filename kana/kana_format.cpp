@@ -118,14 +118,18 @@ template <int32_t Encoding, bool Indexed>
 int32_t scan(const format_call *call, int32_t encoding, const kana_table *table, int32_t room)
 {
     const int32_t w = Indexed ? (Encoding == DBCS_TYPE_EUC ? 2 : 1) : table->unit_width;
-    uint8_t *const output = call->output;
-    const uint8_t *const input = call->input;
+    // Pointers in place of indices: fewer values to keep across the host
+    // calls of each step, which the caller's registers then hold.
     const int32_t n = call->width < call->input_length ? call->width : call->input_length;
-    int32_t i = 0;
-    int32_t o = 0;
-    int32_t kept = 0;  // o after the last byte written that is not a blank
-    while (i < n) {
+    const uint8_t *p = call->input;
+    const uint8_t *const end = p + (n > 0 ? n : 0);
+    uint8_t *out = call->output;
+    uint8_t *const out_end = out + (room > 0 ? room : 0);
+    uint8_t *kept = out;  // past the last byte written that is not a blank
+    while (p < end) {
         const kana_segment_settings now = kana_ask_segment_settings();
+        const auto remaining = static_cast<int32_t>(end - p);
+        const auto left = static_cast<int32_t>(out_end - out);
         int32_t units;
         int32_t row = -1;
         if (Indexed && dbcs_encoding(now.encoding) == Encoding) {
@@ -133,24 +137,24 @@ int32_t scan(const format_call *call, int32_t encoding, const kana_table *table,
             // lookup in one step.  A lone blank is read as a unit of one byte
             // that no row holds, in place of a byte passed alone: both copy
             // the byte (an EUC-JP blank, below 80, is passed alone here).
-            if (Encoding == DBCS_TYPE_EUC && input[i] < 0x80)
+            if (Encoding == DBCS_TYPE_EUC && p[0] < 0x80)
                 units = -1;
-            else if (Encoding == DBCS_TYPE_EUC && n - i < 2)
+            else if (Encoding == DBCS_TYPE_EUC && remaining < 2)
                 break;  // one byte of a unit left
             else
-                row = kana_syllable_at<Encoding>(now.dbcs, input + i, n - i, &units);
+                row = kana_syllable_at<Encoding>(now.dbcs, p, remaining, &units);
         } else {
-            units = kana_units_at(now.dbcs, now.encoding, w, input + i, n - i);
+            units = kana_units_at(now.dbcs, now.encoding, w, p, remaining);
             if (units != -1) {
-                if (units * w > n - i)
+                if (units * w > remaining)
                     break;
                 if constexpr (Indexed) {
-                    if (w == 1 || input[i] == EUC_SS2)
-                        row = kana_lookup_coded(&kana_codes_of(Encoding), units, input + i, w);
+                    if (w == 1 || p[0] == EUC_SS2)
+                        row = kana_lookup_coded(&kana_codes_of(Encoding), units, p, w);
                 } else {
                     uint8_t key[KEY_SIZE];
                     std::memset(key, BLANK, sizeof key);
-                    copy_key(key, input + i, units * w);
+                    copy_key(key, p, units * w);
                     row = kana_lookup(encoding, units, key, table);
                 }
             }
@@ -161,38 +165,38 @@ int32_t scan(const format_call *call, int32_t encoding, const kana_table *table,
             // of copy_padded: 1,665 -> 1,410 instructions a value of the
             // Shift-JIS corpus (callgrind).
             const romaji_piece &piece = pieces.of[row];
-            if (room - o >= 4) {
-                std::memcpy(output + o, piece.bytes, 4);  // it fits: at most 3 letters
+            if (left >= 4) {
+                std::memcpy(out, piece.bytes, 4);  // it fits: at most 3 letters
             } else {
-                if (piece.length > room - o)
+                if (piece.length > left)
                     break;
                 for (int32_t k = 0; k < piece.length; k++)
-                    output[o + k] = piece.bytes[k];
+                    out[k] = piece.bytes[k];
             }
-            o += piece.length;
-            kept = o;
-            i += units * w;
+            out += piece.length;
+            kept = out;
+            p += units * w;
         } else {
             // The byte (no syllable), or the syllable's first unit (no row),
             // unchanged.
             const int32_t length = units == -1 ? 1 : w;
-            if (length > room - o)
+            if (length > left)
                 break;
-            const uint8_t first = input[i];
-            output[o] = first;
+            const uint8_t first = p[0];
+            out[0] = first;
             if (first != BLANK)
-                kept = o + 1;
+                kept = out + 1;
             if (length == 2) {
-                const uint8_t second = input[i + 1];
-                output[o + 1] = second;
+                const uint8_t second = p[1];
+                out[1] = second;
                 if (second != BLANK)
-                    kept = o + 2;
+                    kept = out + 2;
             }
-            o += length;
-            i += length;
+            out += length;
+            p += length;
         }
     }
-    return kept;
+    return static_cast<int32_t>(kept - call->output);
 }
 
 }  // namespace
