@@ -151,25 +151,22 @@ inline const kana_code_map *kana_codes_for(int32_t encoding, const kana_table *t
 
 // The index lookup of `count` (1 to 3) units of width w at `units`, through
 // `codes`; in EUC-JP (w = 2) the caller has checked the first unit's SS2.
-// Reads only the kana byte of each of the count units.  The three candidate
-// rows are all read and one is chosen without a branch: the count follows
-// the value's bytes and would be mispredicted.
+// Reads only the kana byte of each of the count units.  (The format loop
+// reads the same rows through kana_syllable_at, whose tables are derived
+// from this function.)
 constexpr int32_t kana_lookup_coded(const kana_code_map *codes, int32_t count, const uint8_t *units,
-                                 int32_t w)
+                                    int32_t w)
 {
-    const int32_t two_mask = -static_cast<int32_t>(count >= 2);
-    const int32_t three_mask = -static_cast<int32_t>(count >= 3);
-    const uint32_t c1 = codes->of[units[w - 1]];
-    const uint32_t c2 = codes->of[units[(w - 1) + (w & two_mask)]];
-    const uint32_t c3 = codes->of[units[(w - 1) + ((2 * w) & three_mask)]];
-    const uint32_t one = kana_by_code.one[c1];
-    const uint32_t two = kana_by_code.two[c1][c2];
-    const uint32_t three = kana_by_code.three[kana_by_code.prefix[c1][c2]][c3];
-    // A third unit of code 0 (NUL) reads as two.
-    const uint32_t use_three = -static_cast<uint32_t>((count >= 3) & (c3 != 0));
-    uint32_t found = (one & ~two_mask) | (two & two_mask);
-    found = (found & ~use_three) | (three & use_three);
-    return static_cast<int32_t>(found) - 1;
+    const uint8_t c1 = codes->of[units[w - 1]];
+    if (count == 1)
+        return kana_by_code.one[c1] - 1;
+    const uint8_t c2 = codes->of[units[2 * w - 1]];
+    if (count == 2)
+        return kana_by_code.two[c1][c2] - 1;
+    const uint8_t c3 = codes->of[units[3 * w - 1]];
+    if (c3 == 0)
+        return kana_by_code.two[c1][c2] - 1;
+    return kana_by_code.three[kana_by_code.prefix[c1][c2]][c3] - 1;
 }
 
 // Finds the row for the `count` units (count * unit_width bytes) at `key`.
