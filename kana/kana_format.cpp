@@ -119,7 +119,8 @@ int32_t scan(const format_call *call, int32_t encoding, const kana_table *table,
 {
     const int32_t w = Indexed ? (Encoding == DBCS_TYPE_EUC ? 2 : 1) : table->unit_width;
     // Pointers in place of indices: fewer values to keep across the host
-    // calls of each step, which the caller's registers then hold.
+    // calls of each step, so that they stay in registers (Shift-JIS corpus:
+    // 692 -> 687 instructions and 71.0 -> 69.5 ns a value).
     const int32_t n = call->width < call->input_length ? call->width : call->input_length;
     const uint8_t *p = call->input;
     const uint8_t *const end = p + (n > 0 ? n : 0);
@@ -163,7 +164,8 @@ int32_t scan(const format_call *call, int32_t encoding, const kana_table *table,
             // The romaji, written with one four-byte store whose blanks land
             // on blanks where the field has room, else byte by byte, in place
             // of copy_padded: 1,665 -> 1,410 instructions a value of the
-            // Shift-JIS corpus (callgrind).
+            // Shift-JIS corpus (callgrind); its length checked only where
+            // fewer than four bytes are left: 719 -> 692.
             const romaji_piece &piece = pieces.of[row];
             if (left >= 4) {
                 std::memcpy(out, piece.bytes, 4);  // it fits: at most 3 letters
