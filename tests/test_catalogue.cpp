@@ -16,6 +16,21 @@ constexpr uint8_t FILL[8] = {standin::ALLOC_FILL, standin::ALLOC_FILL, standin::
                              standin::ALLOC_FILL, standin::ALLOC_FILL, standin::ALLOC_FILL,
                              standin::ALLOC_FILL, standin::ALLOC_FILL};
 
+// The host saw only `count` allocations of 16 bytes with the module's flags,
+// and no directory call marked a group.
+void expect_only_allocations(const standin::host &host, size_t count)
+{
+    auto calls = host.calls();
+    ASSERT_EQ(calls.size(), count);
+    for (const auto &c : calls) {
+        EXPECT_EQ(c.kind, standin::call_kind::alloc);
+        EXPECT_EQ(c.first, 16);
+        EXPECT_EQ(c.second, 0x2006);
+    }
+    for (int g = 0; g < standin::GROUP_COUNT; g++)
+        EXPECT_EQ(host.mark(g), 0) << "group " << g;
+}
+
 }  // namespace
 
 using catalogue = module_test;
@@ -45,15 +60,7 @@ TEST_F(catalogue, name_list)
     EXPECT_EQ(std::memcmp(a, b, 16), 0);
 
     // One allocation of 16 bytes each, with the flags; no directory call.
-    auto calls = host.calls();
-    ASSERT_EQ(calls.size(), 2u);
-    for (const auto &c : calls) {
-        EXPECT_EQ(c.kind, standin::call_kind::alloc);
-        EXPECT_EQ(c.first, 16);
-        EXPECT_EQ(c.second, 0x2006);
-    }
-    for (int g = 0; g < standin::GROUP_COUNT; g++)
-        EXPECT_EQ(host.mark(g), 0) << "group " << g;
+    expect_only_allocations(host, 2);
 }
 
 TEST_F(catalogue, routine_info)
@@ -84,14 +91,8 @@ TEST_F(catalogue, routine_list)
     }
     EXPECT_EQ(std::memcmp(a + 8, b + 8, 8), 0);
 
-    // 8 + 8 x 1 bytes each, with the flags.
-    auto calls = host.calls();
-    ASSERT_EQ(calls.size(), 2u);
-    for (const auto &c : calls) {
-        EXPECT_EQ(c.kind, standin::call_kind::alloc);
-        EXPECT_EQ(c.first, 16);
-        EXPECT_EQ(c.second, 0x2006);
-    }
+    // 8 + 8 x 1 bytes each, with the flags; no directory call.
+    expect_only_allocations(host, 2);
 
     // The entry is the routine that formats.
     uint8_t out[3];
