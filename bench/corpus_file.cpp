@@ -40,10 +40,10 @@ bool read_corpus(const std::string &path, corpus &out, std::string &error)
 int32_t dbcs_type_of(const std::string &encoding)
 {
     if (encoding == "sjis")
-        return standin::DBCS_TYPE_SJIS;
+        return DBCS_TYPE_SJIS;
     if (encoding == "euc")
-        return standin::DBCS_TYPE_EUC;
+        return DBCS_TYPE_EUC;
     if (encoding == "ebcdic")
-        return standin::DBCS_TYPE_EBCDIC;
+        return DBCS_TYPE_EBCDIC;
     return -1;
 }

@@ -261,7 +261,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (size_t k = 0; k < calls.size(); k++) {
         const standin::call_record &c = calls[k];
         check(c.kind == standin::call_kind::setting && c.group == 4 && c.slot == 19);
-        check(c.first == (k < 2 || k % 2 == 1 ? standin::SETTING_DBCS_TYPE : standin::SETTING_DBCS));
+        check(c.first == (k < 2 || k % 2 == 1 ? SETTING_DBCS_TYPE : SETTING_DBCS));
     }
     check(calls.size() / 2 - 1 <= static_cast<size_t>(scanned));
 

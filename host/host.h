@@ -46,6 +46,27 @@ constexpr int32_t dbcs_encoding(int32_t dbcs_type)
     return dbcs_type == DBCS_TYPE_EBCDIC || dbcs_type == DBCS_TYPE_EUC ? dbcs_type : DBCS_TYPE_SJIS;
 }
 
+// The three encodings of the katakana, each standing for the SETTING_DBCS_TYPE
+// value that selects it: the one name of each for the host's side (the
+// stand-in host, kanafmt, the tests and the benchmarks).
+enum class kana_encoding : int32_t {
+    sjis = DBCS_TYPE_SJIS,
+    ebcdic = DBCS_TYPE_EBCDIC,
+    euc_jp = DBCS_TYPE_EUC,
+};
+
+// The SETTING_DBCS_TYPE value that selects `e`.
+constexpr int32_t dbcs_type_of(kana_encoding e)
+{
+    return static_cast<int32_t>(e);
+}
+
+// The encoding a SETTING_DBCS_TYPE value selects.
+constexpr kana_encoding encoding_of_dbcs_type(int32_t dbcs_type)
+{
+    return static_cast<kana_encoding>(dbcs_encoding(dbcs_type));
+}
+
 inline constexpr uint32_t HOST_ALLOC_FLAGS = 0x2006;
 inline constexpr int32_t ERR_ALLOC_FAILED = 1016;
 

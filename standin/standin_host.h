@@ -3,7 +3,8 @@
 // slots, group marks, an allocator, settings kept per thread, and a record of
 // every service call.
 //
-// Service conventions are the ones the module documents in host/host.h:
+// Service conventions, the setting ids and the encodings are the ones the
+// module declares in host/host.h:
 //   alloc(allocator_object, bytes, flags)
 //   host_error(code, zero, group, slot)          group 39, slot 4
 //   host_get_setting(cell, id, group, slot)      group 4, slot 19
@@ -17,16 +18,12 @@
 #include <mutex>
 #include <vector>
 
+#include "host/host.h"
+
 namespace standin {
 
 inline constexpr int GROUP_COUNT = 64;
 inline constexpr int SLOT_COUNT = 32;
-
-inline constexpr int32_t SETTING_DBCS = 7;
-inline constexpr int32_t SETTING_DBCS_TYPE = 10;
-inline constexpr int32_t DBCS_TYPE_SJIS = 0;
-inline constexpr int32_t DBCS_TYPE_EBCDIC = 1;
-inline constexpr int32_t DBCS_TYPE_EUC = 2;
 
 // Byte the allocator fills every new block with, so that a test sees which
 // bytes the module wrote.
@@ -58,6 +55,7 @@ struct thread_settings {
 thread_settings &settings();
 void set_dbcs(uint8_t value);
 void set_dbcs_type(int32_t value);
+inline void set_encoding(kana_encoding e) { set_dbcs_type(dbcs_type_of(e)); }
 
 class host {
 public:

@@ -10,9 +10,9 @@
 
 namespace {
 
-constexpr int32_t SJIS = standin::DBCS_TYPE_SJIS;
-constexpr int32_t EBCDIC = standin::DBCS_TYPE_EBCDIC;
-constexpr int32_t EUC = standin::DBCS_TYPE_EUC;
+constexpr int32_t SJIS = DBCS_TYPE_SJIS;
+constexpr int32_t EBCDIC = DBCS_TYPE_EBCDIC;
+constexpr int32_t EUC = DBCS_TYPE_EUC;
 constexpr uint8_t ON = 1;
 constexpr uint8_t OFF = 0;
 constexpr uint8_t FENCE = 0xEE;

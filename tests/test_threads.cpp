@@ -21,8 +21,8 @@ struct setting {
 };
 
 const setting settings_used[] = {
-    {standin::DBCS_TYPE_SJIS, 1}, {standin::DBCS_TYPE_SJIS, 0}, {standin::DBCS_TYPE_EUC, 1},
-    {standin::DBCS_TYPE_EUC, 0},  {standin::DBCS_TYPE_EBCDIC, 1}, {standin::DBCS_TYPE_EBCDIC, 0},
+    {DBCS_TYPE_SJIS, 1}, {DBCS_TYPE_SJIS, 0}, {DBCS_TYPE_EUC, 1},
+    {DBCS_TYPE_EUC, 0},  {DBCS_TYPE_EBCDIC, 1}, {DBCS_TYPE_EBCDIC, 0},
 };
 constexpr size_t SETTING_COUNT = sizeof settings_used / sizeof settings_used[0];
 

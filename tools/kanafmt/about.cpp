@@ -22,7 +22,6 @@ using standin::pointer_at;
 using standin::read_at;
 
 constexpr uint8_t UNTOUCHED = 0xA5;
-constexpr uint32_t HOST_ALLOC_FLAGS = 0x2006;
 
 // Whether `p` lies in the module that holds `anchor` (one of its exports),
 // so that an address in a record is only followed when it is the module's.
