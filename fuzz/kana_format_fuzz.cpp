@@ -40,7 +40,7 @@
 #include "module/exports.h"
 #include "standin/standin_host.h"
 #include "standin/standin_module.h"
-#include "tests/guarded_memory.h"
+#include "support/guarded_memory.h"
 
 namespace {
 

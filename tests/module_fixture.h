@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "format_checked.h"
 #include "standin/standin_host.h"
 #include "standin/standin_module.h"
 

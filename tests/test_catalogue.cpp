@@ -97,7 +97,7 @@ TEST_F(catalogue, routine_list)
     // The entry is the routine that formats.
     uint8_t out[3];
     int32_t result_length;
-    standin::call_format(read_at<standin::format_function>(a, 8), 3, "\xBC", 1, out, 3,
+    format_checked(read_at<standin::format_function>(a, 8), 3, "\xBC", 1, out, 3,
                          &result_length);
     EXPECT_EQ(std::memcmp(out, "SHI", 3), 0);
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "format_checked.h"
 #include "standin/standin_host.h"
 #include "standin/standin_module.h"
 
@@ -71,7 +72,7 @@ TEST(dll_alone, loads_from_a_folder_of_its_own_and_formats)
         ASSERT_NE(binding.format, nullptr) << binding.error;
         char output[6];
         int32_t length = -1;
-        EXPECT_EQ(standin::call_format(binding.format, 6, "A-1", 3, output, 6, &length), 0);
+        EXPECT_EQ(format_checked(binding.format, 6, "A-1", 3, output, 6, &length), 0);
         EXPECT_EQ(std::string(output, 6), "A-1   ");
         EXPECT_EQ(length, 3);
     }

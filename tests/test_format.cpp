@@ -105,7 +105,7 @@ protected:
         std::vector<uint8_t> buffer(16 + field + 16, FENCE);
         *result_length = -7;
         const int32_t returned =
-            standin::call_format(binding.format, c.width, c.input.data(),
+            format_checked(binding.format, c.width, c.input.data(),
                                  static_cast<int32_t>(c.input.size()), buffer.data() + 16,
                                  c.output_length, result_length);
         EXPECT_EQ(returned, 0);
@@ -161,7 +161,7 @@ TEST_F(format, result_length_counts_to_the_last_byte_that_is_not_blank)
                 input[static_cast<size_t>(last)] = 'x';
             std::vector<uint8_t> out(static_cast<size_t>(length));
             int32_t result_length = -7;
-            standin::call_format(binding.format, length, input.data(), length, out.data(),
+            format_checked(binding.format, length, input.data(), length, out.data(),
                                  length, &result_length);
             EXPECT_EQ(result_length, last + 1) << "length " << length << ", last " << last;
         }
@@ -185,7 +185,7 @@ TEST_F(format, asks_for_the_settings_anew_for_every_syllable)
         host.clear_marks();
         uint8_t out[10];
         int32_t result_length;
-        standin::call_format(binding.format, 10, v.input, static_cast<int32_t>(std::strlen(v.input)),
+        format_checked(binding.format, 10, v.input, static_cast<int32_t>(std::strlen(v.input)),
                              out, 10, &result_length);
         std::vector<standin::call_record> calls = host.calls();
         ASSERT_EQ(calls.size(), v.ids.size()) << v.input;
@@ -204,10 +204,10 @@ TEST_F(format, a_changed_setting_takes_effect_with_the_next_value)
 {
     uint8_t out[4];
     int32_t result_length;
-    standin::call_format(binding.format, 4, "\xBC", 1, out, 4, &result_length);
+    format_checked(binding.format, 4, "\xBC", 1, out, 4, &result_length);
     EXPECT_EQ(std::memcmp(out, "SHI ", 4), 0);
     standin::set_dbcs_type(EBCDIC);
-    standin::call_format(binding.format, 4, "\xBC", 1, out, 4, &result_length);
+    format_checked(binding.format, 4, "\xBC", 1, out, 4, &result_length);
     EXPECT_EQ(std::memcmp(out, "WA  ", 4), 0);
 }
 

@@ -149,7 +149,7 @@ protected:
             plain_format(&call);
             out.result_length = call.result_length;
         } else {
-            standin::call_format(binding.format, width, input.data(), length, out.bytes.data() + GUARD,
+            format_checked(binding.format, width, input.data(), length, out.bytes.data() + GUARD,
                                  output_length, &out.result_length);
         }
         out.calls = host.calls();

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "guarded_memory.h"
+#include "support/guarded_memory.h"
 #include "module_fixture.h"
 
 namespace {
@@ -51,7 +51,7 @@ protected:
                                int32_t *result_length)
     {
         std::vector<uint8_t> out(static_cast<size_t>(length > 0 ? length : 0) + 1);
-        standin::call_format(binding.format, width, value.data(),
+        format_checked(binding.format, width, value.data(),
                              static_cast<int32_t>(value.size()), out.data(), length,
                              result_length);
         out.pop_back();
@@ -76,7 +76,7 @@ protected:
         std::memset(out, 0x18, field);
 
         int32_t result_length = -7;
-        const int32_t returned = standin::call_format(binding.format, width, in, size, out,
+        const int32_t returned = format_checked(binding.format, width, in, size, out,
                                                       length, &result_length);
         int32_t expected_length;
         std::vector<uint8_t> expected = plain(value, width, length, &expected_length);
@@ -174,7 +174,7 @@ TEST_F(guarded, input_past_the_width_is_never_read)
             uint8_t *out = output_.ending_at_guard(static_cast<size_t>(width));
             int32_t result_length = -7;
             // input_length says 1000 bytes; only `width` of them are readable.
-            EXPECT_EQ(standin::call_format(binding.format, width, in, 1000, out, width,
+            EXPECT_EQ(format_checked(binding.format, width, in, 1000, out, width,
                                            &result_length),
                       0);
             EXPECT_GE(result_length, 0);

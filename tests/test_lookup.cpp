@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "guarded_memory.h"
+#include "support/guarded_memory.h"
 #include "host/host.h"
 #include "kana/kana_lookup.h"
 #include "kana/kana_segment.h"

@@ -215,7 +215,7 @@ TEST_F(records, second_mcn_main_switches_the_context)
 
     uint8_t out[8];
     int32_t result = -1;
-    standin::call_format(binding.format, 8, "A", 1, out, 8, &result);
+    format_checked(binding.format, 8, "A", 1, out, 8, &result);
     EXPECT_EQ(second.mark(4), 1);
     EXPECT_EQ(host.mark(4), 0);
     loaded_module().mcn_main(host.context(), 0);

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "guarded_memory.h"
+#include "support/guarded_memory.h"
 #include "host/host.h"
 #include "kana/kana_segment.h"
 #include "kana/kana_table.h"

@@ -49,7 +49,7 @@ result format_one(standin::format_function format, const setting &s, const char 
     standin::set_dbcs(s.dbcs);
     char out[WIDTH];
     result r;
-    standin::call_format(format, WIDTH, value, static_cast<int32_t>(std::strlen(value)), out,
+    format_checked(format, WIDTH, value, static_cast<int32_t>(std::strlen(value)), out,
                          WIDTH, &r.length);
     r.field.assign(out, WIDTH);
     return r;
