@@ -25,6 +25,11 @@ target_compile_options(drelmox_objects PRIVATE
     "-ffile-prefix-map=${PROJECT_SOURCE_DIR}=."
     "-ffile-prefix-map=${PROJECT_BINARY_DIR}=build")
 drelmox_warnings(drelmox_objects)
+# Options for the module's own code alone, for a build that instruments it:
+# the fuzz preset gives libFuzzer's coverage feedback this way, so that the
+# fuzzer follows the module and not the stand-in host or the target's checks.
+set(DRELMOX_MODULE_OPTIONS "" CACHE STRING "Extra compile options for the module's code alone")
+target_compile_options(drelmox_objects PRIVATE ${DRELMOX_MODULE_OPTIONS})
 
 add_library(drelmox MODULE $<TARGET_OBJECTS:drelmox_objects>)
 set_target_properties(drelmox PROPERTIES PREFIX "" LINKER_LANGUAGE CXX)
