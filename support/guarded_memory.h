@@ -89,6 +89,20 @@ public:
     // Bytes beginning where the page before them ends.
     uint8_t *starting_at_guard() const { return begin(); }
 
+    // Makes all the bytes read-only, so that a write to any of them stops
+    // the program too, or readable and writable again.
+    void set_read_only(bool read_only) const
+    {
+#if defined(_WIN32)
+        DWORD old;
+        if (!VirtualProtect(begin(), capacity_, read_only ? PAGE_READONLY : PAGE_READWRITE, &old))
+            std::abort();
+#else
+        if (mprotect(begin(), capacity_, read_only ? PROT_READ : PROT_READ | PROT_WRITE) != 0)
+            std::abort();
+#endif
+    }
+
 private:
     static size_t page_size()
     {

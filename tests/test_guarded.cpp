@@ -132,6 +132,13 @@ TEST(guarded_memory_death, the_pages_around_the_bytes_are_inaccessible)
     memory.starting_at_guard()[0] = 1;
     EXPECT_DEATH((void)*end, "");
     EXPECT_DEATH(*before = 0, "");
+    memory.set_read_only(true);
+    volatile uint8_t *first = memory.starting_at_guard();
+    EXPECT_EQ(*first, 1);
+    EXPECT_DEATH(*first = 2, "");
+    memory.set_read_only(false);
+    *first = 2;
+    EXPECT_EQ(*first, 2);
 }
 
 TEST_F(guarded, values_of_every_kind_in_every_encoding)

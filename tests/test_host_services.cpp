@@ -1,14 +1,34 @@
 // The host layer on its own: marks, arguments and the settings cell.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "host_fixture.h"
 
 #include "host/host.h"
 #include "standin/standin_host.h"
+#include "support/guarded_memory.h"
 
 namespace {
 
 using host_services = host_test;
+
+// Points the host context's group marks at `marks` (GROUP_COUNT bytes).
+void use_marks(standin::host &host, uint8_t *marks)
+{
+    std::memcpy(static_cast<uint8_t *>(host.context()) + standin::CONTEXT_GROUP_MARKS, &marks,
+                sizeof marks);
+}
+
+// A setting service that keeps the cell as it came, then fills all eight
+// bytes of it.
+thread_local uint8_t cell_on_entry[8];
+
+void fill_whole_cell(void *cell, int32_t, int32_t, int32_t)
+{
+    std::memcpy(cell_on_entry, cell, sizeof cell_on_entry);
+    std::memset(cell, 0xFF, 8);
+}
 
 }  // namespace
 
@@ -68,9 +88,60 @@ TEST_F(host_services, unanswered_setting_reads_as_zero)
     EXPECT_EQ(host.count(standin::call_kind::setting), 2u);
 }
 
-TEST_F(host_services, a_mark_already_set_stays_one)
+// A mark that is already 1 is not stored again, so that threads on many
+// cores do not keep moving the marks' cache line.  The marks lie on a
+// read-only page here: a store would stop the test.
+TEST_F(host_services, a_mark_already_set_is_not_written_again)
 {
-    host_setting_int(SETTING_DBCS_TYPE);
-    host_setting_int(SETTING_DBCS_TYPE);
-    EXPECT_EQ(host.mark(4), 1);
+    guarded_memory marks(standin::GROUP_COUNT);
+    uint8_t *m = marks.starting_at_guard();
+    std::memset(m, 1, standin::GROUP_COUNT);
+    use_marks(host, m);
+    marks.set_read_only(true);
+    standin::set_dbcs_type(DBCS_TYPE_EUC);
+    EXPECT_EQ(host_setting_int(SETTING_DBCS_TYPE), DBCS_TYPE_EUC);
+    host_error(ERR_ALLOC_FAILED);
+    marks.set_read_only(false);
+    EXPECT_EQ(host.count(standin::call_kind::setting), 1u);
+    EXPECT_EQ(host.count(standin::call_kind::error), 1u);
+}
+
+// Any other value of the mark becomes 1, and no other mark changes.
+TEST_F(host_services, a_mark_of_any_other_value_becomes_one)
+{
+    for (uint8_t before : {0x00, 0x02, 0x80, 0xFF}) {
+        uint8_t m[standin::GROUP_COUNT];
+        for (int g = 0; g < standin::GROUP_COUNT; g++)
+            m[g] = g == HOST_GROUP_SETTINGS || g == HOST_GROUP_ERRORS ? before : static_cast<uint8_t>(g * 7);
+        use_marks(host, m);
+        host_setting_byte(SETTING_DBCS);
+        EXPECT_EQ(m[HOST_GROUP_SETTINGS], 1) << "before " << int(before);
+        EXPECT_EQ(m[HOST_GROUP_ERRORS], before);
+        host_error(ERR_ALLOC_FAILED);
+        EXPECT_EQ(m[HOST_GROUP_ERRORS], 1) << "before " << int(before);
+        for (int g = 0; g < standin::GROUP_COUNT; g++) {
+            if (g != HOST_GROUP_SETTINGS && g != HOST_GROUP_ERRORS) {
+                EXPECT_EQ(m[g], static_cast<uint8_t>(g * 7)) << "group " << g;
+            }
+        }
+    }
+}
+
+// Every query hands the host all eight bytes of the cell cleared, even after
+// a host that filled all eight, and reads the answer from its first byte or
+// its first four.
+TEST_F(host_services, every_query_passes_an_eight_byte_cell_cleared_to_zero)
+{
+    host.set_service(HOST_GROUP_SETTINGS, HOST_SLOT_GET_SETTING,
+                     reinterpret_cast<void *>(&fill_whole_cell));
+    for (int round = 0; round < 2; round++) {
+        std::memset(cell_on_entry, 0x3C, sizeof cell_on_entry);
+        EXPECT_EQ(host_setting_byte(SETTING_DBCS), 0xFF);
+        for (uint8_t b : cell_on_entry)
+            EXPECT_EQ(b, 0);
+        std::memset(cell_on_entry, 0x3C, sizeof cell_on_entry);
+        EXPECT_EQ(host_setting_int(SETTING_DBCS_TYPE), -1);
+        for (uint8_t b : cell_on_entry)
+            EXPECT_EQ(b, 0);
+    }
 }
