@@ -293,3 +293,39 @@ TEST(trimmed_length_plain, same_as_the_byte_loop)
     }
     EXPECT_EQ(trimmed_length(nullptr, 16), 0u);
 }
+
+// copy_padded: the copy cut to the capacity, the blanks after it, a null or
+// empty source, overlapping source and destination, and nothing written past
+// the capacity.
+TEST(copy_padded, copies_pads_and_stays_within_the_capacity)
+{
+    struct copy_case {
+        const char *what;
+        int source_at;  // offset in the buffer; -1 the text "XYZUVW", -2 null
+        int32_t source_length;
+        int destination_at;
+        int32_t capacity;
+        const char *buffer_after;
+        int32_t copied;
+    };
+    const copy_case cases[] = {
+        {"shorter than the capacity", -1, 2, 0, 5, "XY   fghijkl", 2},
+        {"cut to the capacity", -1, 6, 1, 4, "aXYZUfghijkl", 4},
+        {"null source", -2, 3, 2, 3, "ab   fghijkl", 0},
+        {"empty source", -1, 0, 0, 4, "    efghijkl", 0},
+        {"negative source length", -1, -3, 0, 2, "  cdefghijkl", 0},
+        {"capacity 0", -1, 3, 0, 0, "abcdefghijkl", 0},
+        {"negative capacity", -1, 3, 0, -4, "abcdefghijkl", 0},
+        {"overlapping, forward", 0, 4, 2, 4, "ababcdghijkl", 4},
+        {"overlapping, backward", 2, 4, 0, 6, "cdef  ghijkl", 4},
+    };
+    for (const copy_case &c : cases) {
+        SCOPED_TRACE(c.what);
+        uint8_t buffer[13] = "abcdefghijkl";
+        const uint8_t *source = c.source_at == -2   ? nullptr
+                                : c.source_at == -1 ? reinterpret_cast<const uint8_t *>("XYZUVW")
+                                                    : buffer + c.source_at;
+        EXPECT_EQ(copy_padded(source, c.source_length, buffer + c.destination_at, c.capacity), c.copied);
+        EXPECT_EQ(std::string(reinterpret_cast<char *>(buffer), 12), c.buffer_after);
+    }
+}
