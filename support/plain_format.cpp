@@ -1,0 +1,77 @@
+#include "support/plain_format.h"
+
+#include <cstring>
+
+#include "host/host.h"
+#include "kana/kana_lookup.h"
+#include "kana/kana_segment.h"
+#include "kana/kana_table.h"
+
+namespace {
+
+constexpr uint8_t BLANK = 0x20;
+
+void plain_table_build(kana_table *table)
+{
+    const int32_t encoding = host_setting_int(SETTING_DBCS_TYPE);
+    const uint8_t *start = &kana_bytes_sjis[0][0];
+    int32_t slot = KANA_SJIS_SLOT;
+    table->unit_width = 1;
+    if (encoding == DBCS_TYPE_EBCDIC) {
+        start = &kana_bytes_ebcdic[0][0];
+        slot = KANA_EBCDIC_SLOT;
+    } else if (encoding == DBCS_TYPE_EUC) {
+        start = &kana_bytes_euc[0][0];
+        slot = KANA_EUC_SLOT;
+        table->unit_width = 2;
+    }
+    for (int32_t r = 0; r < KANA_ROW_COUNT; r++)
+        table->entries[r] = start + r * slot;
+}
+
+}  // namespace
+
+int32_t plain_format(format_call *call)
+{
+    const int32_t encoding = host_setting_int(SETTING_DBCS_TYPE);
+    kana_table table;
+    plain_table_build(&table);
+    const int32_t w = table.unit_width;
+    const int32_t field = call->output_length > 0 ? call->output_length : 0;
+    const int32_t room = call->width < field ? call->width : field;
+    if (field > 0)
+        std::memset(call->output, BLANK, static_cast<size_t>(field));
+    const int32_t n = call->width < call->input_length ? call->width : call->input_length;
+    int32_t i = 0;
+    int32_t o = 0;
+    while (i < n) {
+        const uint8_t *piece = call->input + i;
+        int32_t piece_length = 1;
+        int32_t consumed = 1;
+        const int32_t units = kana_unit_count(&table, call->input, i, n - i);
+        if (units != -1) {
+            if (i + units * w > n)
+                break;
+            uint8_t key[10];
+            std::memset(key, BLANK, sizeof key);
+            std::memcpy(key, call->input + i, static_cast<size_t>(units * w));
+            const int32_t row = kana_lookup_walk(encoding, units, key, &table);
+            piece_length = consumed = w;
+            if (row >= 0) {
+                piece = reinterpret_cast<const uint8_t *>(kana_romaji[row]);
+                piece_length = static_cast<int32_t>(std::strlen(kana_romaji[row]));
+                consumed = units * w;
+            }
+        }
+        if (o + piece_length > room)
+            break;
+        copy_padded(piece, piece_length, call->output + o, piece_length);
+        o += piece_length;
+        i += consumed;
+    }
+    int32_t length = field;
+    while (length > 0 && call->output[length - 1] == BLANK)
+        length--;
+    call->result_length = call->output == nullptr ? 0 : length;
+    return 0;
+}
