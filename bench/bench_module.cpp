@@ -1,16 +1,19 @@
-// The module per value against its floors and peers, growth with the value
-// and the field, and threads; ends with one summary table of the run.
+// The module per value against its floors and peers, on the katakana corpus
+// and on the mixed one, taken in turns on the lean host; growth with the
+// value and the field, and threads, through Google Benchmark.  Ends with one
+// summary table of the run.
 //
-//   drelmox_bench [--corpus=FOLDER] [Google Benchmark options]
+//   drelmox_bench [--corpus=FOLDER] [--turns=N] [--run_ms=M] [Google Benchmark options]
 //
-// FOLDER holds sjis.txt, euc.txt and ebcdic.txt from drelmox_corpus (bench/run
-// writes them into the build folder).  Without them only the growth and the
-// peers-free parts run.
+// FOLDER holds the corpora of drelmox_corpus (bench/run writes them into the
+// build folder).  Without them only growth runs.  N turns (default 21) of
+// runs of about M ms (default 40) each give the per-value figures.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <random>
@@ -20,9 +23,11 @@
 
 #include "corpus_file.h"
 #include "floors.h"
+#include "lean_host.h"
 #include "peers.h"
 #include "standin/standin_host.h"
 #include "standin/standin_module.h"
+#include "turns.h"
 
 namespace {
 
@@ -31,15 +36,17 @@ const char *const ENCODINGS[3] = {"sjis", "euc", "ebcdic"};
 
 struct loaded_corpus {
     corpus values;
-    std::vector<int32_t> segmentation_calls;  // per value, as the module makes them
-    double units = 0;                          // katakana units a value, on average
-    double queries = 0;                        // setting queries a value, on average
+    int32_t dbcs_type = 0;
+    std::vector<int32_t> queries;  // setting queries per value, as the module makes them
+    double units = 0;              // katakana units a value, on average (katakana corpus)
+    double mean_queries = 0;       // setting queries a value, on average
 };
 
-standin::host *the_host = nullptr;
 standin::format_function module_format = nullptr;
-loaded_corpus corpora[3];
+loaded_corpus katakana[3];
+loaded_corpus mixed[3];
 bool have_corpus = false;
+bool have_mixed = false;
 std::vector<std::vector<char>> kakasi_values;  // the Shift-JIS values, NUL-terminated
 
 int32_t format_value(standin::format_function format, const std::string &value, uint8_t *output,
@@ -51,61 +58,68 @@ int32_t format_value(standin::format_function format, const std::string &value, 
     return result_length;
 }
 
-void count_items(benchmark::State &state, size_t values, size_t bytes)
+double mean_bytes(const loaded_corpus &lc)
 {
-    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(values));
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes));
+    return static_cast<double>(lc.values.bytes) / static_cast<double>(lc.values.values.size());
 }
 
-// ---- corpus: module, floors, peers ----
+// ---- per value, in turns: module, floors, peers ----
 
-// Every value of the corpus of encoding e through `format`.
-void corpus_through(benchmark::State &state, int e, standin::format_function format)
+// Every value of `lc` through `format`, once.
+void pass_through(const loaded_corpus &lc, standin::format_function format)
 {
-    standin::settings() = {};
-    standin::set_dbcs_type(dbcs_type_of(ENCODINGS[e]));
-    const corpus &c = corpora[e].values;
     uint8_t output[FIELD];
-    for (auto _ : state)
-        for (const std::string &v : c.values)
-            benchmark::DoNotOptimize(format_value(format, v, output, FIELD));
-    count_items(state, c.values.size(), c.bytes);
+    for (const std::string &v : lc.values.values)
+        benchmark::DoNotOptimize(format_value(format, v, output, FIELD));
 }
 
-void corpus_module(benchmark::State &state, int e) { corpus_through(state, e, module_format); }
-
-void corpus_copy_floor(benchmark::State &state, int e) { corpus_through(state, e, floors::copy_floor); }
-
-void corpus_required_floor(benchmark::State &state, int e)
+// Every value through the required-work floor, each with its number of queries.
+void pass_required_floor(const loaded_corpus &lc)
 {
-    standin::settings() = {};
-    standin::set_dbcs_type(dbcs_type_of(ENCODINGS[e]));
-    const loaded_corpus &lc = corpora[e];
-    const corpus &c = lc.values;
     uint8_t output[FIELD];
-    for (auto _ : state)
-        for (size_t k = 0; k < c.values.size(); k++) {
-            floors::set_segmentation_calls(lc.segmentation_calls[k]);
-            benchmark::DoNotOptimize(format_value(floors::required_floor, c.values[k], output, FIELD));
+    const std::vector<std::string> &values = lc.values.values;
+    for (size_t k = 0; k < values.size(); k++) {
+        floors::set_queries(lc.queries[k]);
+        benchmark::DoNotOptimize(format_value(floors::required_floor, values[k], output, FIELD));
+    }
+}
+
+std::vector<contestant> per_value_contestants()
+{
+    std::vector<contestant> cs;
+    auto add = [&](const std::string &name, const loaded_corpus &lc, std::function<void()> pass) {
+        contestant c;
+        c.name = name;
+        c.prepare = [&lc] { lean::answer(1, lc.dbcs_type); };
+        c.pass = std::move(pass);
+        c.values = lc.values.values.size();
+        c.bytes = lc.values.bytes;
+        cs.push_back(std::move(c));
+    };
+    for (int e = 0; e < 3; e++) {
+        const std::string enc = ENCODINGS[e];
+        const loaded_corpus &k = katakana[e];
+        add("module/" + enc, k, [&k] { pass_through(k, module_format); });
+        add("required_floor/" + enc, k, [&k] { pass_required_floor(k); });
+        add("copy_floor/" + enc, k, [&k] { pass_through(k, floors::copy_floor); });
+        if (have_mixed) {
+            const loaded_corpus &m = mixed[e];
+            add("module/" + enc + "-mixed", m, [&m] { pass_through(m, module_format); });
+            add("required_floor/" + enc + "-mixed", m, [&m] { pass_required_floor(m); });
         }
-    count_items(state, c.values.size(), c.bytes);
-}
-
-void corpus_kakasi(benchmark::State &state)
-{
-    for (auto _ : state)
-        for (std::vector<char> &v : kakasi_values)
-            benchmark::DoNotOptimize(peers::kakasi_value(v.data()));
-    count_items(state, corpora[0].values.values.size(), corpora[0].values.bytes);
-}
-
-void corpus_icu(benchmark::State &state)
-{
-    std::string out;
-    for (auto _ : state)
-        for (const std::string &v : corpora[0].values.values)
-            benchmark::DoNotOptimize(peers::icu_value(v, out));
-    count_items(state, corpora[0].values.values.size(), corpora[0].values.bytes);
+    }
+    if (peers::have_kakasi())
+        add("kakasi/sjis", katakana[0], [] {
+            for (std::vector<char> &v : kakasi_values)
+                benchmark::DoNotOptimize(peers::kakasi_value(v.data()));
+        });
+    if (peers::have_icu())
+        add("icu/sjis", katakana[0], [] {
+            std::string out;
+            for (const std::string &v : katakana[0].values.values)
+                benchmark::DoNotOptimize(peers::icu_value(v, out));
+        });
+    return cs;
 }
 
 // ---- growth: random katakana values of one length ----
@@ -122,10 +136,15 @@ std::vector<std::string> random_values(size_t length, size_t count)
     return values;
 }
 
+void count_items(benchmark::State &state, size_t values, size_t bytes)
+{
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(values));
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes));
+}
+
 // A value of `length` bytes in a field (and width) of `field` bytes.
 void growth(benchmark::State &state, size_t length, int32_t field)
 {
-    standin::settings() = {};
     const std::vector<std::string> values = random_values(length, std::max<size_t>(16, 65536 / length));
     std::vector<uint8_t> output(static_cast<size_t>(field));
     size_t bytes = 0;
@@ -140,27 +159,26 @@ void growth(benchmark::State &state, size_t length, int32_t field)
 // ---- threads: one module, one host, each thread its own values ----
 
 // The Shift-JIS corpus through `format` on this thread, its own copy starting at
-// its own place; `floor` sets the required floor's segmentation calls per value.
+// its own place; `floor` hands the required floor its queries per value.
 void threads_through(benchmark::State &state, standin::format_function format, bool floor)
 {
-    standin::settings() = {};
-    const loaded_corpus &lc = corpora[0];
+    const loaded_corpus &lc = katakana[0];
     const corpus &c = lc.values;
     const size_t n = c.values.size();
     const size_t start = n * static_cast<size_t>(state.thread_index()) / static_cast<size_t>(state.threads());
     std::vector<std::string> mine;
-    std::vector<int32_t> calls;
+    std::vector<int32_t> queries;
     mine.reserve(n);
-    calls.reserve(n);
+    queries.reserve(n);
     for (size_t k = 0; k < n; k++) {
         mine.push_back(c.values[(start + k) % n]);
-        calls.push_back(lc.segmentation_calls[(start + k) % n]);
+        queries.push_back(lc.queries[(start + k) % n]);
     }
     uint8_t output[FIELD];
     for (auto _ : state)
         for (size_t k = 0; k < n; k++) {
             if (floor)
-                floors::set_segmentation_calls(calls[k]);
+                floors::set_queries(queries[k]);
             benchmark::DoNotOptimize(format_value(format, mine[k], output, FIELD));
         }
     count_items(state, n, c.bytes);
@@ -179,11 +197,8 @@ struct figure {
     double bytes_per_second = 0;
 };
 
-// Keeps, of each benchmark's repetitions, the fastest.  The machine is often
-// shared: a busy moment only ever slows a run down, so the least-disturbed
-// run is the closest to the cost of the code itself.  The module, the floors
-// and the peers are all taken the same way, so the ratios compare like with
-// like.
+// Keeps, of each Google Benchmark's repetitions, the fastest: the machine is
+// often shared, and a busy moment only ever slows a run down.
 class summary_reporter : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, figure> figures;
@@ -209,7 +224,93 @@ public:
 };
 
 double ns_per_value(const figure &f) { return f.values_per_second > 0 ? 1e9 / f.values_per_second : 0; }
-double mb_per_second(const figure &f) { return f.bytes_per_second / 1e6; }
+
+void print_per_value(const std::vector<contestant> &cs, int turns)
+{
+    std::map<std::string, const contestant *> by_name;
+    for (const contestant &c : cs)
+        by_name[c.name] = &c;
+    auto find = [&](const std::string &name) -> const contestant * {
+        auto it = by_name.find(name);
+        return it == by_name.end() || it->second->ns.empty() ? nullptr : it->second;
+    };
+
+    std::printf("corpus: %zu katakana values (mecab-ipadic name and place readings, folded to half-width)",
+                katakana[0].values.values.size());
+    if (have_mixed)
+        std::printf(",\n        %zu mixed values (the names as written, a blank, the half-width reading)",
+                    mixed[0].values.values.size());
+    std::printf("\n  %-14s %10s %10s %12s %12s\n", "corpus", "bytes/val", "units/val", "queries/val",
+                "seg.calls");
+    for (int e = 0; e < 3; e++) {
+        const loaded_corpus &lc = katakana[e];
+        std::printf("  %-14s %10.2f %10.2f %12.2f %12.2f\n", ENCODINGS[e], mean_bytes(lc), lc.units,
+                    lc.mean_queries, (lc.mean_queries - 2) / 2);
+    }
+    if (have_mixed)
+        for (int e = 0; e < 3; e++) {
+            const loaded_corpus &lc = mixed[e];
+            std::printf("  %-14s %10.2f %10s %12.2f %12.2f\n", (std::string(ENCODINGS[e]) + "-mixed").c_str(),
+                        mean_bytes(lc), "", lc.mean_queries, (lc.mean_queries - 2) / 2);
+        }
+
+    std::printf("\nper value, width = output_length = %d, lean host; the median of %d runs taken in turns\n",
+                FIELD, turns);
+    std::printf("  %-34s %10s %10s %17s\n", "", "ns/value", "MB/s in", "runs' range");
+    auto row = [&](const std::string &label, const std::string &name) {
+        if (const contestant *c = find(name)) {
+            const double m = median(c->ns);
+            const auto [lo, hi] = std::minmax_element(c->ns.begin(), c->ns.end());
+            std::printf("  %-34s %10.1f %10.1f %8.1f - %6.1f\n", label.c_str(), m,
+                        static_cast<double>(c->bytes) / static_cast<double>(c->values) / m * 1e3, *lo, *hi);
+        }
+    };
+    for (int e = 0; e < 3; e++) {
+        const std::string enc = ENCODINGS[e];
+        row("module " + enc, "module/" + enc);
+        row("required-work floor " + enc, "required_floor/" + enc);
+        row("copy floor " + enc, "copy_floor/" + enc);
+    }
+    for (int e = 0; e < 3; e++) {
+        const std::string enc = std::string(ENCODINGS[e]) + "-mixed";
+        row("module " + enc, "module/" + enc);
+        row("required-work floor " + enc, "required_floor/" + enc);
+    }
+    row("kakasi sjis", "kakasi/sjis");
+    row("ICU sjis", "icu/sjis");
+
+    std::printf("\nratios of the medians (same run)          value   target\n");
+    auto ratio = [&](const std::string &label, const std::string &slow, const std::string &fast,
+                     const char *target) {
+        const contestant *s = find(slow);
+        const contestant *f = find(fast);
+        if (s != nullptr && f != nullptr)
+            std::printf("  %-38s %8.2f   %s\n", label.c_str(), median(s->ns) / median(f->ns), target);
+    };
+    for (int e = 0; e < 3; e++) {
+        const std::string enc = ENCODINGS[e];
+        ratio("module / required floor (" + enc + ")", "module/" + enc, "required_floor/" + enc, "<= 1.25");
+    }
+    for (int e = 0; e < 3; e++) {
+        const std::string enc = std::string(ENCODINGS[e]) + "-mixed";
+        ratio("module / required floor (" + enc + ")", "module/" + enc, "required_floor/" + enc, "");
+    }
+    for (int e = 0; e < 3; e++) {
+        const std::string enc = ENCODINGS[e];
+        ratio("module / copy floor (" + enc + ")", "module/" + enc, "copy_floor/" + enc, "");
+    }
+    ratio("kakasi / module (sjis)", "kakasi/sjis", "module/sjis", ">= 7");
+    ratio("ICU / module (sjis)", "icu/sjis", "module/sjis", ">= 40");
+    for (int e = 0; e < 3; e++) {
+        const std::string enc = ENCODINGS[e];
+        const contestant *m = find("module/" + enc);
+        const contestant *r = find("required_floor/" + enc);
+        const double calls = (katakana[e].mean_queries - 2) / 2;
+        if (m != nullptr && r != nullptr && calls > 0)
+            std::printf("  %-38s %8.2f   <= 7 ns\n", ("own work ns/syllable (" + enc + ")").c_str(),
+                        (median(m->ns) - median(r->ns)) / calls);
+    }
+}
 
 void print_summary(const std::map<std::string, figure> &figures, const std::vector<int> &thread_counts)
 {
@@ -217,62 +318,6 @@ void print_summary(const std::map<std::string, figure> &figures, const std::vect
         auto it = figures.find(name);
         return it == figures.end() || it->second.values_per_second <= 0 ? nullptr : &it->second;
     };
-    std::printf("\n== drelmox benchmark summary\n");
-    if (have_corpus) {
-        std::printf("corpus: %zu values (mecab-ipadic name and place readings, folded to half-width)\n",
-                    corpora[0].values.values.size());
-        std::printf("  %-8s %10s %10s %12s %12s\n", "encoding", "bytes/val", "units/val", "queries/val",
-                    "seg.calls");
-        for (int e = 0; e < 3; e++) {
-            const loaded_corpus &lc = corpora[e];
-            std::printf("  %-8s %10.2f %10.2f %12.2f %12.2f\n", ENCODINGS[e],
-                        static_cast<double>(lc.values.bytes) / static_cast<double>(lc.values.values.size()),
-                        lc.units, lc.queries, (lc.queries - 2) / 2);
-        }
-        std::printf("\nper value, width = output_length = %d, minimal host (no call records)\n", FIELD);
-        std::printf("  %-28s %10s %10s\n", "", "ns/value", "MB/s in");
-        auto row = [&](const char *label, const std::string &name) {
-            if (const figure *f = find(name))
-                std::printf("  %-28s %10.1f %10.1f\n", label, ns_per_value(*f), mb_per_second(*f));
-        };
-        for (int e = 0; e < 3; e++) {
-            std::string enc = ENCODINGS[e];
-            row(("module " + enc).c_str(), "corpus/module/" + enc);
-            row(("copy floor " + enc).c_str(), "corpus/copy_floor/" + enc);
-            row(("required-work floor " + enc).c_str(), "corpus/required_floor/" + enc);
-        }
-        row("kakasi sjis", "corpus/kakasi/sjis");
-        row("ICU sjis", "corpus/icu/sjis");
-
-        std::printf("\nratios (same run)                      value   target\n");
-        const figure *module_sjis = find("corpus/module/sjis");
-        auto ratio = [&](const char *label, const figure *slow, const figure *fast, const char *target) {
-            if (slow != nullptr && fast != nullptr)
-                std::printf("  %-34s %8.2f   %s\n", label, ns_per_value(*slow) / ns_per_value(*fast), target);
-        };
-        ratio("kakasi / module (sjis)", find("corpus/kakasi/sjis"), module_sjis, ">= 7");
-        ratio("ICU / module (sjis)", find("corpus/icu/sjis"), module_sjis, ">= 40");
-        for (int e = 0; e < 3; e++) {
-            std::string enc = ENCODINGS[e];
-            ratio(("module / required floor (" + enc + ")").c_str(), find("corpus/module/" + enc),
-                  find("corpus/required_floor/" + enc), "<= 2");
-        }
-        for (int e = 0; e < 3; e++) {
-            std::string enc = ENCODINGS[e];
-            ratio(("module / copy floor (" + enc + ")").c_str(), find("corpus/module/" + enc),
-                  find("corpus/copy_floor/" + enc), "");
-        }
-        for (int e = 0; e < 3; e++) {
-            std::string enc = ENCODINGS[e];
-            const figure *m = find("corpus/module/" + enc);
-            const figure *r = find("corpus/required_floor/" + enc);
-            const double calls = (corpora[e].queries - 2) / 2;
-            if (m != nullptr && r != nullptr && calls > 0)
-                std::printf("  %-34s %8.2f   <= 7 ns\n", ("own work ns/syllable (" + enc + ")").c_str(),
-                            (ns_per_value(*m) - ns_per_value(*r)) / calls);
-        }
-    }
-
     std::printf("\ngrowth (sjis, random katakana)         ns/value    ns/byte\n");
     auto growth_rows = [&](const char *prefix, const char *label) {
         std::vector<std::pair<long, const figure *>> rows;
@@ -316,11 +361,11 @@ void print_samples()
 {
     if (!have_corpus)
         return;
-    standin::settings() = {};
+    lean::answer(1, standin::DBCS_TYPE_SJIS);
     uint8_t output[FIELD];
     std::printf("samples (sjis):\n");
-    for (size_t k = 0; k < 3 && k < corpora[0].values.values.size(); k++) {
-        const std::string &v = corpora[0].values.values[k];
+    for (size_t k = 0; k < 3 && k < katakana[0].values.values.size(); k++) {
+        const std::string &v = katakana[0].values.values[k];
         int32_t n = format_value(module_format, v, output, FIELD);
         std::printf("  module %-24.*s", static_cast<int>(n), reinterpret_cast<const char *>(output));
         if (peers::have_kakasi())
@@ -334,41 +379,59 @@ void print_samples()
     }
 }
 
-bool load_corpora(const std::string &folder)
+bool read_one(const std::string &folder, const std::string &name, int32_t dbcs_type, loaded_corpus &lc)
 {
-    for (int e = 0; e < 3; e++) {
-        std::string error;
-        if (!read_corpus(corpus_path(folder, ENCODINGS[e]), corpora[e].values, error)) {
-            std::fprintf(stderr, "drelmox_bench: %s\n  the corpus benchmarks are left out\n",
-                         error.c_str());
+    std::string error;
+    if (!read_corpus(corpus_path(folder, name), lc.values, error)) {
+        std::fprintf(stderr, "drelmox_bench: %s\n", error.c_str());
+        return false;
+    }
+    lc.dbcs_type = dbcs_type;
+    return true;
+}
+
+// How many setting queries the module makes for each value, counted from the
+// stand-in host's call records, before any timing.
+void count_queries(standin::host &recording, loaded_corpus &lc, bool units)
+{
+    uint8_t output[FIELD];
+    standin::settings() = {};
+    standin::set_dbcs_type(lc.dbcs_type);
+    double queries = 0;
+    size_t unit_count = 0;
+    for (const std::string &v : lc.values.values) {
+        recording.clear_calls();
+        format_value(module_format, v, output, FIELD);
+        auto settings = static_cast<int32_t>(recording.count(standin::call_kind::setting));
+        lc.queries.push_back(settings);
+        queries += settings;
+        unit_count += lc.dbcs_type == standin::DBCS_TYPE_EUC ? v.size() / 2 : v.size();
+    }
+    const auto count = static_cast<double>(lc.values.values.size());
+    lc.mean_queries = queries / count;
+    lc.units = units ? static_cast<double>(unit_count) / count : 0;
+    recording.clear_calls();
+}
+
+bool load_corpora(const std::string &folder, standin::host &recording)
+{
+    for (int e = 0; e < 3; e++)
+        if (!read_one(folder, ENCODINGS[e], dbcs_type_of(ENCODINGS[e]), katakana[e])) {
+            std::fprintf(stderr, "  the corpus benchmarks are left out\n");
             return false;
         }
-    }
-    // How many segmentation calls the module makes for each value, counted
-    // from the host's call records once, before any timing.
-    the_host->record_calls(true);
-    uint8_t output[FIELD];
+    have_mixed = true;
+    for (int e = 0; e < 3 && have_mixed; e++)
+        have_mixed = read_one(folder, std::string(ENCODINGS[e]) + "-mixed", dbcs_type_of(ENCODINGS[e]),
+                              mixed[e]);
+    if (!have_mixed)
+        std::fprintf(stderr, "  the mixed corpus is left out\n");
     for (int e = 0; e < 3; e++) {
-        loaded_corpus &lc = corpora[e];
-        standin::settings() = {};
-        standin::set_dbcs_type(dbcs_type_of(ENCODINGS[e]));
-        double queries = 0;
-        size_t units = 0;
-        for (const std::string &v : lc.values.values) {
-            the_host->clear_calls();
-            format_value(module_format, v, output, FIELD);
-            auto settings = static_cast<int32_t>(the_host->count(standin::call_kind::setting));
-            lc.segmentation_calls.push_back((settings - 2) / 2);
-            queries += settings;
-            units += e == 1 ? v.size() / 2 : v.size();
-        }
-        const auto count = static_cast<double>(lc.values.values.size());
-        lc.queries = queries / count;
-        lc.units = static_cast<double>(units) / count;
+        count_queries(recording, katakana[e], true);
+        if (have_mixed)
+            count_queries(recording, mixed[e], false);
     }
-    the_host->clear_calls();
-    the_host->record_calls(false);
-    for (const std::string &v : corpora[0].values.values) {
+    for (const std::string &v : katakana[0].values.values) {
         std::vector<char> copy(v.begin(), v.end());
         copy.push_back(0);
         kakasi_values.push_back(std::move(copy));
@@ -387,10 +450,16 @@ std::string default_corpus_folder()
 int main(int argc, char **argv)
 {
     std::string folder = default_corpus_folder();
+    int turns = 21;
+    double run_ms = 40;
     std::vector<char *> args;
     for (int i = 0; i < argc; i++) {
         if (std::strncmp(argv[i], "--corpus=", 9) == 0)
             folder = argv[i] + 9;
+        else if (std::strncmp(argv[i], "--turns=", 8) == 0)
+            turns = std::max(1, std::atoi(argv[i] + 8));
+        else if (std::strncmp(argv[i], "--run_ms=", 9) == 0)
+            run_ms = std::max(1.0, std::atof(argv[i] + 9));
         else
             args.push_back(argv[i]);
     }
@@ -399,45 +468,44 @@ int main(int argc, char **argv)
     if (benchmark::ReportUnrecognizedArguments(arg_count, args.data()))
         return 2;
 
-    standin::host host;
-    host.record_calls(false);  // a minimal host: the services only answer
-    the_host = &host;
+    // Bound on the stand-in host, which records the calls the floor must
+    // match; then handed the lean host for every timed call.
+    standin::host recording;
     standin::module module;
     if (!module.load(standin::default_module_path())) {
         std::fprintf(stderr, "drelmox_bench: %s\n", module.error().c_str());
         return 1;
     }
-    standin::binding binding = standin::bind(module, host.context());
+    standin::binding binding = standin::bind(module, recording.context());
     if (binding.format == nullptr) {
         std::fprintf(stderr, "drelmox_bench: %s\n", binding.error.c_str());
         return 1;
     }
     module_format = binding.format;
+    have_corpus = load_corpora(folder, recording);
+    recording.record_calls(false);
+
+    lean::host host;
+    module.mcn_main(host.context(), 0);
     floors::keep_context(host.context());
-    have_corpus = load_corpora(folder);
+
+    std::string error;
+    if (have_corpus && !peers::kakasi_open(error))
+        std::fprintf(stderr, "drelmox_bench: %s; its benchmark is left out\n", error.c_str());
+    if (have_corpus && !peers::icu_open(error))
+        std::fprintf(stderr, "drelmox_bench: %s; its benchmark is left out\n", error.c_str());
+    print_samples();
+
+    std::vector<contestant> per_value;
+    if (have_corpus) {
+        per_value = per_value_contestants();
+        take_turns(per_value, turns, run_ms);
+    }
 
     std::vector<int> thread_counts = {1, 2, 4};
     const int cores = static_cast<int>(std::thread::hardware_concurrency());
     if (cores > 4)
         thread_counts.push_back(cores);
-
-    if (have_corpus) {
-        for (int e = 0; e < 3; e++) {
-            std::string enc = ENCODINGS[e];
-            benchmark::RegisterBenchmark(("corpus/module/" + enc).c_str(), corpus_module, e);
-            benchmark::RegisterBenchmark(("corpus/copy_floor/" + enc).c_str(), corpus_copy_floor, e);
-            benchmark::RegisterBenchmark(("corpus/required_floor/" + enc).c_str(), corpus_required_floor, e);
-        }
-        std::string error;
-        if (peers::kakasi_open(error))
-            benchmark::RegisterBenchmark("corpus/kakasi/sjis", corpus_kakasi);
-        else
-            std::fprintf(stderr, "drelmox_bench: %s; its benchmark is left out\n", error.c_str());
-        if (peers::icu_open(error))
-            benchmark::RegisterBenchmark("corpus/icu/sjis", corpus_icu);
-        else
-            std::fprintf(stderr, "drelmox_bench: %s; its benchmark is left out\n", error.c_str());
-    }
     for (size_t length : {1, 8, 64, 512, 4096, 32000})
         benchmark::RegisterBenchmark(("growth/value/" + std::to_string(length)).c_str(), growth, length,
                                      static_cast<int32_t>(3 * length));
@@ -454,10 +522,13 @@ int main(int argc, char **argv)
         b->UseRealTime();
         fb->UseRealTime();
     }
-
-    print_samples();
+    lean::answer(1, standin::DBCS_TYPE_SJIS);
     summary_reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+
+    std::printf("\n== drelmox benchmark summary\n");
+    if (have_corpus)
+        print_per_value(per_value, turns);
     print_summary(reporter.figures, thread_counts);
     benchmark::Shutdown();
     return 0;

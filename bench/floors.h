@@ -1,15 +1,20 @@
-// The two floors the module is measured against.  Each is a format routine in
-// the host's sense, called through standin::call_format exactly as the module
-// is, so the host's own cost of a call is the same on both sides.
+// The two floors the module is measured against.  Each is a routine with
+// kana_format's signature, called through a function pointer with a
+// format_call laid out by standin::call_format, exactly as the benchmarks
+// call the module.
 //
-//   copy_floor      blanks the field and copies the value into it (at most
-//                   min(width, output_length) bytes): the least any format
-//                   routine writes.
-//   required_floor  the copy floor plus the setting queries the module must
-//                   make for the value, through the host's service directory
-//                   with the group mark, as the module makes them: one for the
-//                   call, one for the table and two (SETTING_DBCS, then
-//                   SETTING_DBCS_TYPE) for each segmentation call.
+//   copy_floor      reads the call block, blanks output_length bytes of the
+//                   field, copies min(width, input_length, output_length)
+//                   bytes of the value, stores result_length and returns 0:
+//                   the least any format routine does.
+//   required_floor  the copy floor plus the setting queries the module makes
+//                   for the value (set_queries hands it their number
+//                   beforehand: one for the call, one for the table, two for
+//                   each segmentation call), each made as the module's host
+//                   layer makes it: the kept context, the group mark stored
+//                   when it is not 1, the directory entry, a cleared 8-byte
+//                   cell, the answer read.  No module that asks what it must
+//                   can do less.
 #pragma once
 
 #include <cstdint>
@@ -19,9 +24,10 @@ namespace floors {
 // The host context whose directory required_floor calls through.
 void keep_context(void *host_context);
 
-// The number of segmentation calls the module makes for the next value
-// required_floor is called with, on this thread.
-void set_segmentation_calls(int32_t count);
+// The number of setting queries the module makes for the next value
+// required_floor is called with, on this thread: 2 + 2 x its segmentation
+// calls.
+void set_queries(int32_t count);
 
 int32_t copy_floor(void *format_call);
 int32_t required_floor(void *format_call);
