@@ -390,19 +390,38 @@ bool read_one(const std::string &folder, const std::string &name, int32_t dbcs_t
     return true;
 }
 
+bool same_calls(const std::vector<standin::call_record> &a, const std::vector<standin::call_record> &b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto &x, const auto &y) {
+        return x.kind == y.kind && x.group == y.group && x.slot == y.slot && x.first == y.first &&
+               x.second == y.second;
+    });
+}
+
 // How many setting queries the module makes for each value, counted from the
-// stand-in host's call records, before any timing.
+// stand-in host's call records before any timing.  The required-work floor,
+// handed that number, must make the same calls in the same order, or no
+// figure of it means anything: the program ends.
 void count_queries(standin::host &recording, loaded_corpus &lc, bool units)
 {
     uint8_t output[FIELD];
     standin::settings() = {};
     standin::set_dbcs_type(lc.dbcs_type);
+    floors::keep_context(recording.context());
     double queries = 0;
     size_t unit_count = 0;
     for (const std::string &v : lc.values.values) {
         recording.clear_calls();
         format_value(module_format, v, output, FIELD);
-        auto settings = static_cast<int32_t>(recording.count(standin::call_kind::setting));
+        const std::vector<standin::call_record> calls = recording.calls();
+        const auto settings = static_cast<int32_t>(recording.count(standin::call_kind::setting));
+        recording.clear_calls();
+        floors::set_queries(settings);
+        format_value(floors::required_floor, v, output, FIELD);
+        if (!same_calls(calls, recording.calls())) {
+            std::fprintf(stderr, "drelmox_bench: the required-work floor's host calls differ from the module's\n");
+            std::exit(1);
+        }
         lc.queries.push_back(settings);
         queries += settings;
         unit_count += lc.dbcs_type == standin::DBCS_TYPE_EUC ? v.size() / 2 : v.size();
