@@ -361,7 +361,7 @@ void print_samples()
 {
     if (!have_corpus)
         return;
-    lean::answer(1, standin::DBCS_TYPE_SJIS);
+    lean::answer(1, DBCS_TYPE_SJIS);
     uint8_t output[FIELD];
     std::printf("samples (sjis):\n");
     for (size_t k = 0; k < 3 && k < katakana[0].values.values.size(); k++) {
@@ -424,7 +424,7 @@ void count_queries(standin::host &recording, loaded_corpus &lc, bool units)
         }
         lc.queries.push_back(settings);
         queries += settings;
-        unit_count += lc.dbcs_type == standin::DBCS_TYPE_EUC ? v.size() / 2 : v.size();
+        unit_count += lc.dbcs_type == DBCS_TYPE_EUC ? v.size() / 2 : v.size();
     }
     const auto count = static_cast<double>(lc.values.values.size());
     lc.mean_queries = queries / count;
@@ -541,7 +541,7 @@ int main(int argc, char **argv)
         b->UseRealTime();
         fb->UseRealTime();
     }
-    lean::answer(1, standin::DBCS_TYPE_SJIS);
+    lean::answer(1, DBCS_TYPE_SJIS);
     summary_reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 

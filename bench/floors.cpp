@@ -3,40 +3,13 @@
 #include <atomic>
 #include <cstring>
 
-#include "lean_host.h"
-#include "standin/standin_host.h"
+#include "host/host.h"
 #include "standin/standin_module.h"
 
 namespace floors {
 namespace {
 
-using standin::SETTING_DBCS;
-using standin::SETTING_DBCS_TYPE;
-
-using get_setting_function = void (*)(void *cell, int32_t id, int32_t group, int32_t slot);
-
-std::atomic<const uint8_t *> kept{nullptr};
 thread_local int32_t queries = 0;
-
-// One query, read as the module reads it: SETTING_DBCS as one byte,
-// SETTING_DBCS_TYPE as an int32_t.
-template <typename T>
-T query(int32_t id)
-{
-    const uint8_t *context = kept.load(std::memory_order_acquire);
-    auto marks = standin::read_at<uint8_t *>(context, standin::CONTEXT_GROUP_MARKS);
-    std::atomic_ref<uint8_t> mark(marks[lean::GROUP_SETTINGS]);
-    if (mark.load(std::memory_order_relaxed) != 1)
-        mark.store(1, std::memory_order_relaxed);
-    auto services = standin::read_at<void *const *const *>(context, standin::CONTEXT_SERVICES);
-    auto service = reinterpret_cast<get_setting_function>(
-        services[lean::GROUP_SETTINGS][lean::SLOT_GET_SETTING]);
-    uint8_t cell[8] = {};
-    service(cell, id, lean::GROUP_SETTINGS, lean::SLOT_GET_SETTING);
-    T answer;
-    std::memcpy(&answer, cell, sizeof answer);
-    return answer;
-}
 
 // The answer is read into a register and kept, as the module keeps it.
 template <typename T>
@@ -65,9 +38,9 @@ int32_t blank_and_copy(const uint8_t *call)
 
 }  // namespace
 
-void keep_context(void *host_context)
+void keep_context(void *context)
 {
-    kept.store(static_cast<const uint8_t *>(host_context), std::memory_order_release);
+    host_context_kept.store(static_cast<host_context *>(context), std::memory_order_release);
 }
 
 void set_queries(int32_t count) { queries = count; }
@@ -87,11 +60,11 @@ int32_t required_floor(void *format_call)
     // The call's encoding and the table's, then both settings for each
     // segmentation call, in the module's order.
     const int32_t count = queries;
-    read(query<int32_t>(SETTING_DBCS_TYPE));
-    read(query<int32_t>(SETTING_DBCS_TYPE));
+    read(host_setting_int(SETTING_DBCS_TYPE));
+    read(host_setting_int(SETTING_DBCS_TYPE));
     for (int32_t k = 2; k < count; k += 2) {
-        read(query<uint8_t>(SETTING_DBCS));
-        read(query<int32_t>(SETTING_DBCS_TYPE));
+        read(host_setting_byte(SETTING_DBCS));
+        read(host_setting_int(SETTING_DBCS_TYPE));
     }
     std::memcpy(call + standin::CALL_RESULT_LENGTH, &n, 4);
     return 0;

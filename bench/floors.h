@@ -10,11 +10,11 @@
 //   required_floor  the copy floor plus the setting queries the module makes
 //                   for the value (set_queries hands it their number
 //                   beforehand: one for the call, one for the table, two for
-//                   each segmentation call), each made as the module's host
-//                   layer makes it: the kept context, the group mark stored
-//                   when it is not 1, the directory entry, a cleared 8-byte
-//                   cell, the answer read.  No module that asks what it must
-//                   can do less.
+//                   each segmentation call), each made by the module's own
+//                   host layer (host/host.h, compiled into this program with
+//                   its own kept context): the kept context, the group mark,
+//                   the directory entry, a cleared 8-byte cell, the answer
+//                   read.  No module that asks what it must can do less.
 #pragma once
 
 #include <cstdint>
@@ -22,7 +22,7 @@
 namespace floors {
 
 // The host context whose directory required_floor calls through.
-void keep_context(void *host_context);
+void keep_context(void *context);
 
 // The number of setting queries the module makes for the next value
 // required_floor is called with, on this thread: 2 + 2 x its segmentation

@@ -10,15 +10,15 @@ namespace lean {
 namespace {
 
 uint8_t answer_dbcs = 1;
-int32_t answer_dbcs_type = standin::DBCS_TYPE_SJIS;
+int32_t answer_dbcs_type = DBCS_TYPE_SJIS;
 
 // The getter: the answer into the cell, one byte for SETTING_DBCS and four
 // for SETTING_DBCS_TYPE, nothing for another id.
 void get_setting(void *cell, int32_t id, int32_t, int32_t)
 {
-    if (id == standin::SETTING_DBCS)
+    if (id == SETTING_DBCS)
         std::memcpy(cell, &answer_dbcs, 1);
-    else if (id == standin::SETTING_DBCS_TYPE)
+    else if (id == SETTING_DBCS_TYPE)
         std::memcpy(cell, &answer_dbcs_type, 4);
 }
 
@@ -48,7 +48,7 @@ host::host()
             slots_[g][s] = reinterpret_cast<void *>(&unserved);
         groups_[g] = slots_[g];
     }
-    slots_[GROUP_SETTINGS][SLOT_GET_SETTING] = reinterpret_cast<void *>(&get_setting);
+    slots_[HOST_GROUP_SETTINGS][HOST_SLOT_GET_SETTING] = reinterpret_cast<void *>(&get_setting);
     std::memset(marks_, 0, sizeof marks_);
     allocator_ = {reinterpret_cast<void *>(&unserved_alloc)};
 

@@ -15,10 +15,6 @@
 
 namespace lean {
 
-// Where the setting getter stands in the directory.
-inline constexpr int32_t GROUP_SETTINGS = 4;
-inline constexpr int32_t SLOT_GET_SETTING = 19;
-
 class host {
 public:
     host();
