@@ -37,11 +37,15 @@ foreach(i RANGE 1 40)
     list(APPEND missing "${WORK}/no-such-file-${i}")
 endforeach()
 # UTF-8 lines, with files that cannot be opened between two inputs; then
-# fixed-length records, the last one short.
-foreach(mode lines records)
+# fixed-length records, the last one short; then each value shown beside
+# its result.
+foreach(mode lines records show)
     if(mode STREQUAL lines)
         set(args --utf8 --report --width 12 "${WORK}/large.txt" ${missing} "${WORK}/large.txt")
         set(expected "cannot open .*no-such-file-40.*further errors not shown\n.*katakana left in the output")
+    elseif(mode STREQUAL show)
+        set(args --utf8 --fold --show --width 12 "${WORK}/large.txt")
+        set(expected "large.txt:[0-9]+: not valid UTF-8 at byte 1.*further errors not shown\n$")
     else()
         set(args --record-length 13 --fixed --width 30 --report "${WORK}/large.txt")
         set(expected "large.txt:[0-9]+: the last record is [0-9]+ bytes.*katakana left in the output")

@@ -1,0 +1,101 @@
+// kanafmt: formats values with the $KANA routine of a built module, loaded
+// through the stand-in host exactly as the host loads it (mcn_main, the
+// image information, the catalogue, $KANA).  On many threads the input
+// is cut into chunks of whole records, formatted by workers at once and
+// written in input order, with the same output, messages and report as on
+// one thread.
+//
+// Exit status: 0 success, 1 a data error (unreadable file, a value that
+// cannot be converted, a module that does not load), 2 a usage error.  Every
+// record read produces one record written, errors included.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "standin/standin_host.h"
+#include "standin/standin_module.h"
+#include "tools/kanafmt/about.h"
+#include "tools/kanafmt/encoding.h"
+#include "tools/kanafmt/formatter.h"
+#include "tools/kanafmt/options.h"
+#include "tools/kanafmt/output.h"
+#include "tools/kanafmt/pipeline.h"
+#include "tools/kanafmt/progress.h"
+#include "tools/kanafmt/report.h"
+#include "tools/kanafmt/terminal.h"
+
+namespace {
+
+constexpr unsigned DEFAULT_THREADS_CAP = 16;
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    use_binary_standard_streams();
+    options o;
+    if (const int status = parse_options(argc, argv, o); status >= 0)
+        return status;
+
+    if (!o.about.empty())
+        return about_module(module_file(o.about), stdout);
+
+    converter conv(o.enc);
+    if (!conv.ready()) {
+        std::fprintf(stderr, "kanafmt: %s\n", conv.error().c_str());
+        return EXIT_DATA;
+    }
+    const std::string module_path =
+        o.module_path.empty() ? standin::default_module_path() : module_file(o.module_path);
+    standin::module m;
+    if (!m.load(module_path)) {
+        std::fprintf(stderr, "kanafmt: %s\n", m.error().c_str());
+        return EXIT_DATA;
+    }
+    standin::host host;
+    host.record_calls(false);  // a long run must not keep a record of every call
+    const standin::binding binding = standin::bind(m, host.context());
+    if (binding.format == nullptr) {
+        std::fprintf(stderr, "kanafmt: %s: %s\n", module_path.c_str(), binding.error.c_str());
+        return EXIT_DATA;
+    }
+    standin::set_dbcs(o.dbcs ? 1 : 0);
+    standin::set_dbcs_type(dbcs_type_of(o.enc));
+    if (o.utf8 || o.show)
+        use_utf8_console_output();
+
+    static char stdout_buffer[1 << 16];
+    std::setvbuf(stdout, stdout_buffer, _IOFBF, sizeof stdout_buffer);
+    output out(stdout);
+    report rep(o);
+    progress bar(is_terminal(stderr) && !is_terminal(stdout));
+    // One thread when asked, or when values are typed at a terminal and
+    // each must be answered at once.
+    int threads = o.threads;
+    if (threads == 0)
+        threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, DEFAULT_THREADS_CAP));
+    if (is_terminal(stdin) && std::find(o.files.begin(), o.files.end(), "-") != o.files.end())
+        threads = 1;
+    bool failed;
+    if (threads == 1) {
+        formatter f(o, binding.format, conv, out, rep);
+        failed = run_one_thread(o, f, rep, out, bar);
+    } else {
+        pipeline p(o, binding.format, rep, out, bar, threads);
+        if (std::string why; !p.ready(why)) {
+            std::fprintf(stderr, "kanafmt: %s\n", why.c_str());
+            return EXIT_DATA;
+        }
+        failed = p.run();
+    }
+    out.flush(true);
+    bar.finish();
+    if (out.failed()) {
+        std::fprintf(stderr, "kanafmt: cannot write the output: %s\n", std::strerror(out.error()));
+        failed = true;
+    }
+    rep.print(conv);
+    return failed || rep.errors() > 0 ? EXIT_DATA : 0;
+}

@@ -1,0 +1,179 @@
+#include "tools/kanafmt/options.h"
+
+#include <cstdio>
+
+#ifndef DRELMOX_VERSION
+#define DRELMOX_VERSION "unknown"
+#endif
+
+namespace {
+
+constexpr int32_t MAX_THREADS = 256;
+
+const char USAGE[] =
+    "Usage: kanafmt [OPTION]... [FILE]...\n"
+    "Format each value of the FILEs (standard input when none, or -) with the\n"
+    "$KANA routine of the drelmox module, as the host does, and write one\n"
+    "result per value.\n"
+    "\n"
+    "Input:\n"
+    "  --record-length N   fixed-length records of N bytes (default: lines, LF or CRLF)\n"
+    "  --encoding E        sjis (default), euc-jp or ebcdic\n"
+    "  --dbcs on|off       double-byte mode (default on)\n"
+    "  --utf8              the input is UTF-8, converted to the encoding and back\n"
+    "  --fold              with --utf8: fold full-width katakana to half-width first\n"
+    "Output:\n"
+    "  --width N           the format width (default: three bytes per input byte)\n"
+    "  --fixed             write the whole field, width bytes blank-padded\n"
+    "  --show              one line per value: the value, a tab, the result (UTF-8)\n"
+    "  --report            a data-quality summary on standard error at the end\n"
+    "Speed:\n"
+    "  --threads N         format on N threads (default: one per core, at most 16)\n"
+    "Module:\n"
+    "  --module PATH       the module to load (default: the one beside kanafmt)\n"
+    "  --about MODULE      print what MODULE says about itself and check its records\n"
+    "  --help, --version\n"
+    "\n"
+    "Exit status: 0 done, 1 a data error (reported with its file and line), 2 a\n"
+    "usage error.\n";
+
+int usage_error(const std::string &message)
+{
+    std::fprintf(stderr, "kanafmt: %s\nTry 'kanafmt --help'.\n", message.c_str());
+    return EXIT_USAGE;
+}
+
+// A decimal count from 1 to `max`, nothing else.
+bool parse_count(const std::string &text, int64_t max, int32_t &value)
+{
+    if (text.empty() || text.size() > 10)
+        return false;
+    int64_t v = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+        v = v * 10 + (c - '0');
+    }
+    if (v < 1 || v > max)
+        return false;
+    value = static_cast<int32_t>(v);
+    return true;
+}
+
+}  // namespace
+
+int parse_options(int argc, char **argv, options &o)
+{
+    bool only_files = false;
+    for (int i = 1; i < argc; i++) {
+        std::string arg = argv[i];
+        if (only_files || arg == "-" || arg.rfind("--", 0) != 0) {
+            if (!only_files && arg.size() > 1 && arg[0] == '-' && arg != "-")
+                return usage_error("unknown option " + arg);
+            o.files.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            only_files = true;
+            continue;
+        }
+        std::string value;
+        bool has_value = false;
+        const size_t eq = arg.find('=');
+        if (eq != std::string::npos) {
+            value = arg.substr(eq + 1);
+            arg = arg.substr(0, eq);
+            has_value = true;
+        }
+        auto take = [&](std::string &out) {
+            if (has_value) {
+                out = value;
+                return true;
+            }
+            if (i + 1 >= argc)
+                return false;
+            out = argv[++i];
+            return true;
+        };
+        auto flag = [&](bool &out) {
+            if (has_value)
+                return false;
+            out = true;
+            return true;
+        };
+        std::string v;
+        if (arg == "--help") {
+            std::fputs(USAGE, stdout);
+            return 0;
+        } else if (arg == "--version") {
+            std::printf("kanafmt %s\n", DRELMOX_VERSION);
+            return 0;
+        } else if (arg == "--encoding") {
+            if (!take(v))
+                return usage_error("--encoding needs a value: sjis, euc-jp or ebcdic");
+            if (v == "sjis" || v == "shift-jis")
+                o.enc = encoding::sjis;
+            else if (v == "euc-jp" || v == "euc")
+                o.enc = encoding::euc_jp;
+            else if (v == "ebcdic")
+                o.enc = encoding::ebcdic;
+            else
+                return usage_error("unknown encoding '" + v + "': use sjis, euc-jp or ebcdic");
+        } else if (arg == "--dbcs") {
+            if (!take(v) || (v != "on" && v != "off"))
+                return usage_error("--dbcs takes on or off");
+            o.dbcs = v == "on";
+        } else if (arg == "--width") {
+            if (!take(v) || !parse_count(v, 0x7FFFFFFF, o.width))
+                return usage_error("--width needs a number from 1 to 2147483647, not '" + v + "'");
+        } else if (arg == "--record-length") {
+            if (!take(v) || !parse_count(v, static_cast<int64_t>(MAX_VALUE), o.record_length))
+                return usage_error("--record-length needs a number from 1 to " +
+                                   std::to_string(MAX_VALUE) + ", not '" + v + "'");
+        } else if (arg == "--threads") {
+            if (!take(v) || !parse_count(v, MAX_THREADS, o.threads))
+                return usage_error("--threads needs a number from 1 to " + std::to_string(MAX_THREADS) +
+                                   ", not '" + v + "'");
+        } else if (arg == "--module") {
+            if (!take(o.module_path) || o.module_path.empty())
+                return usage_error("--module needs a path");
+        } else if (arg == "--about") {
+            if (!take(o.about) || o.about.empty())
+                return usage_error("--about needs the path of a module");
+        } else if (arg == "--fixed") {
+            if (!flag(o.fixed)) return usage_error("--fixed takes no value");
+        } else if (arg == "--utf8") {
+            if (!flag(o.utf8)) return usage_error("--utf8 takes no value");
+        } else if (arg == "--fold") {
+            if (!flag(o.fold)) return usage_error("--fold takes no value");
+        } else if (arg == "--show") {
+            if (!flag(o.show)) return usage_error("--show takes no value");
+        } else if (arg == "--report") {
+            if (!flag(o.report)) return usage_error("--report takes no value");
+        } else {
+            return usage_error("unknown option " + arg);
+        }
+    }
+    if (o.fold && !o.utf8)
+        return usage_error("--fold works on UTF-8 input: add --utf8");
+    if (o.utf8 && o.enc == encoding::ebcdic)
+        return usage_error(
+            "--utf8 needs --encoding sjis or euc-jp: an EBCDIC result mixes ASCII romaji with "
+            "EBCDIC bytes and has no one conversion back to UTF-8");
+    if (o.show && o.fixed)
+        return usage_error("--show and --fixed exclude each other");
+    if (!o.about.empty() && !o.files.empty())
+        return usage_error("--about takes a module and no input files");
+    if (o.files.empty())
+        o.files.push_back("-");
+    return -1;
+}
+
+std::string module_file(const std::string &path)
+{
+#if defined(_WIN32)
+    return path;
+#else
+    return path.find('/') == std::string::npos ? "./" + path : path;
+#endif
+}

@@ -1,0 +1,39 @@
+// kanafmt's command line: the options, their parsing and the usage text.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/kanafmt/encoding.h"
+
+constexpr int EXIT_DATA = 1;
+constexpr int EXIT_USAGE = 2;
+// The longest value formatted: its default width, three bytes for every
+// input byte, must be a 32-bit signed count.
+constexpr size_t MAX_VALUE = 0x7FFFFFFF / 3;
+
+struct options {
+    encoding enc = encoding::sjis;
+    bool dbcs = true;
+    int32_t width = 0;  // 0: three bytes per input byte
+    int32_t record_length = 0;  // 0: lines
+    bool fixed = false;
+    bool utf8 = false;
+    bool fold = false;
+    bool show = false;
+    bool report = false;
+    int32_t threads = 0;  // 0: one per core
+    std::string module_path;
+    std::string about;
+    std::vector<std::string> files;  // "-" for standard input; never empty after parsing
+};
+
+// Fills `o` from the command line.  Returns -1 to go on, or the exit status
+// when the run ends here (--help, --version, or a usage error, printed).
+int parse_options(int argc, char **argv, options &o);
+
+// A module named without a folder is the file in the current folder, as on
+// Windows, not one the system loader would search for.
+std::string module_file(const std::string &path);

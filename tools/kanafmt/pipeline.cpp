@@ -1,0 +1,273 @@
+#include "tools/kanafmt/pipeline.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <thread>
+#include <utility>
+
+#include "standin/standin_host.h"
+#include "standin/standin_module.h"
+#include "tools/kanafmt/encoding.h"
+#include "tools/kanafmt/formatter.h"
+#include "tools/kanafmt/options.h"
+#include "tools/kanafmt/output.h"
+#include "tools/kanafmt/progress.h"
+#include "tools/kanafmt/record_reader.h"
+#include "tools/kanafmt/terminal.h"
+
+namespace {
+
+// The input is cut into chunks of whole records of about this size.
+constexpr size_t CHUNK_BYTES = 32 << 10;
+
+}  // namespace
+
+bool run_one_thread(const options &o, formatter &f, const report &rep, output &out, progress &bar)
+{
+    bool failed = false;
+    const std::unique_ptr<record_splitter> split = make_record_splitter(o);
+    for (const std::string &name : o.files) {
+        std::FILE *file = open_input(name);
+        if (file == nullptr) {
+            std::fputs(cannot_open(name, errno).c_str(), stderr);
+            failed = true;
+            continue;
+        }
+        const std::string shown = shown_name(name);
+        const bool interactive = is_terminal(file);
+        record_reader reader(file, *split, interactive);
+        record r;
+        uint64_t line = 0;
+        while (reader.next(r)) {
+            f.format_record(shown, ++line, r);
+            bar.update(rep.values_read(), rep.bytes_read());
+            if (interactive)
+                out.flush(true);
+            if (out.failed())
+                break;
+        }
+        if (reader.failed()) {
+            std::fputs(cannot_read(name, reader.error()).c_str(), stderr);
+            failed = true;
+        }
+        close_input(name, file);
+        if (out.failed())
+            break;
+    }
+    return failed;
+}
+
+pipeline::pipeline(const options &o, standin::format_function format, report &total, output &out,
+                   progress &bar, int threads)
+    : o_(o), format_(format), total_(total), out_(out), bar_(bar),
+      slots_(2 * static_cast<size_t>(threads) + 2)
+{
+    for (int i = 0; i < threads; i++)
+        converters_.push_back(std::make_unique<converter>(o.enc));
+}
+
+pipeline::~pipeline() = default;
+
+bool pipeline::ready(std::string &why) const
+{
+    for (const auto &c : converters_)
+        if (!c->ready()) {
+            why = c->error();
+            return false;
+        }
+    return true;
+}
+
+bool pipeline::run()
+{
+    std::vector<std::thread> workers;
+    for (auto &c : converters_)
+        workers.emplace_back([this, &c] { work(*c); });
+    std::thread writer([this] { write(); });
+    bool failed = false;
+    for (size_t i = 0; i < o_.files.size() && !stop_; i++)
+        failed |= read(i);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        closed_ = true;
+    }
+    work_ready_.notify_all();
+    chunk_done_.notify_all();
+    for (auto &w : workers)
+        w.join();
+    writer.join();
+    return failed;
+}
+
+// Under the lock.
+size_t pipeline::free_slots() const
+{
+    return slots_.size() - static_cast<size_t>(submitted_ - written_);
+}
+
+size_t pipeline::batch() const
+{
+    return std::max<size_t>(1, slots_.size() / 4);
+}
+
+// Waits for a free slot; nullptr when the writer has stopped.
+pipeline::chunk *pipeline::acquire()
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    // When the ring is full, wait for a batch of slots, so that the reader
+    // and the writer do not wake each other for every chunk.
+    if (submitted_ - written_ == slots_.size())
+        slot_free_.wait(lock, [this] { return free_slots() >= batch() || stop_; });
+    if (stop_)
+        return nullptr;
+    chunk &c = slots_[submitted_ % slots_.size()];
+    c.input.clear();
+    c.note.clear();
+    c.first = false;
+    c.done = false;
+    return &c;
+}
+
+void pipeline::submit(chunk &c)
+{
+    const bool done = c.done;  // once submitted, the chunk is the worker's
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        submitted_++;
+        if (!done)
+            work_.push_back(&c);
+    }
+    if (done)
+        chunk_done_.notify_one();
+    else
+        work_ready_.notify_one();
+}
+
+// A message of the reader, in its place between the chunks.
+void pipeline::note(size_t file, std::string text)
+{
+    if (chunk *c = acquire()) {
+        c->file = file;
+        c->note = std::move(text);
+        c->done = true;
+        submit(*c);
+    }
+}
+
+// Reads input `i` into chunks; true when it cannot be opened or read.
+bool pipeline::read(size_t i)
+{
+    const std::string &name = o_.files[i];
+    std::FILE *file = open_input(name);
+    if (file == nullptr) {
+        note(i, cannot_open(name, errno));
+        return true;
+    }
+    const std::unique_ptr<record_splitter> split = make_record_splitter(o_);
+    record_reader reader(file, *split, false);
+    bool more = true;
+    bool first = true;
+    while (more && !stop_) {
+        chunk *c = acquire();
+        if (c == nullptr)
+            break;
+        more = reader.next_records(c->input, CHUNK_BYTES);
+        if (c->input.empty())
+            c->done = true;  // nothing was left: a slot the writer skips
+        c->file = i;
+        c->first = first;
+        first = false;
+        submit(*c);
+    }
+    close_input(name, file);
+    if (reader.failed()) {
+        note(i, cannot_read(name, reader.error()));
+        return true;
+    }
+    return false;
+}
+
+void pipeline::work(converter &conv)
+{
+    standin::set_dbcs(o_.dbcs ? 1 : 0);
+    standin::set_dbcs_type(dbcs_type_of(o_.enc));
+    output out(nullptr, true);
+    report rep(o_);
+    rep.keep_for_writer();
+    formatter f(o_, format_, conv, out, rep);
+    const std::unique_ptr<record_splitter> split = make_record_splitter(o_);
+    for (;;) {
+        chunk *c;
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            work_ready_.wait(lock, [this] { return !work_.empty() || closed_; });
+            if (work_.empty())
+                return;
+            c = work_.front();
+            work_.pop_front();
+        }
+        if (!stop_)
+            format_chunk(*split, f, out, rep, *c);
+        bool next;  // the chunk the writer waits for
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            c->done = true;
+            next = c == &slots_[written_ % slots_.size()];
+        }
+        if (next)
+            chunk_done_.notify_one();
+    }
+}
+
+// The chunk holds whole records only, so its end is an end of records.
+void pipeline::format_chunk(record_splitter &split, formatter &f, output &out, report &rep, chunk &c)
+{
+    const std::string shown = shown_name(o_.files[c.file]);
+    std::string_view rest = c.input;
+    uint64_t line = 0;
+    record r;
+    while (const size_t n = split.find(rest, true, r)) {
+        f.format_record(shown, ++line, r);
+        rest.remove_prefix(n);
+    }
+    out.hand_over(c.output);
+    rep.hand_over(c.tallied);
+}
+
+// Writes the chunks in input order, and takes in their tallies.
+void pipeline::write()
+{
+    uint64_t base = 0;  // records of the current input before the chunk
+    for (;;) {
+        chunk *c;
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            chunk_done_.wait(lock, [this] {
+                return (written_ < submitted_ && slots_[written_ % slots_.size()].done) ||
+                       (closed_ && written_ == submitted_);
+            });
+            if (written_ == submitted_)
+                return;
+            c = &slots_[written_ % slots_.size()];
+        }
+        if (!out_.failed() && !c->input.empty()) {
+            if (c->first)
+                base = 0;
+            total_.take_in(c->tallied, shown_name(o_.files[c->file]), base);
+            base += c->tallied.counts.read;
+            if (!out_.write(c->output))
+                stop_ = true;
+            bar_.update(total_.values_read(), total_.bytes_read(), true);
+        }
+        if (!out_.failed() && !c->note.empty())
+            std::fputs(c->note.c_str(), stderr);
+        bool wake;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            written_++;
+            wake = free_slots() == batch() || stop_;
+        }
+        if (wake)
+            slot_free_.notify_one();
+    }
+}

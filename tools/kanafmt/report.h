@@ -1,0 +1,85 @@
+// What kanafmt tells about a run: the data errors (each with its file and
+// record number, the first MAX_MESSAGES printed), and for --report the
+// counts of values and the katakana the results still hold.
+//
+// On many threads every worker keeps a tally of the chunk it formats; the
+// writer takes the tallies in, in input order, so that the messages and the
+// report are exactly those of one thread.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+struct options;
+class converter;
+
+struct value_counts {
+    uint64_t read = 0;
+    uint64_t written = 0;
+    uint64_t bytes = 0;  // input bytes, line ends included
+    uint64_t errors = 0;
+    uint64_t cut = 0;
+    uint64_t leftover_values = 0;
+
+    value_counts &operator+=(const value_counts &c);
+};
+
+// A data error of a chunk: its record number within the chunk, and the text.
+struct message {
+    uint64_t line;
+    std::string what;
+};
+
+// What a worker hands over for one chunk.
+struct tally {
+    value_counts counts;
+    std::vector<message> messages;  // the first MAX_MESSAGES errors
+    std::unordered_map<std::string, uint64_t> sequences;  // katakana left, by kind
+    std::vector<std::string> order;  // the keys of sequences, first seen first
+};
+
+class report {
+public:
+    explicit report(const options &o) : o_(o) {}
+
+    // A worker's report: keeps its messages instead of printing them, and
+    // counts every kind of katakana left, for hand_over().
+    void keep_for_writer();
+
+    void value_read(size_t bytes) { t_.counts.read++, t_.counts.bytes += bytes; }
+    void value_written() { t_.counts.written++; }
+
+    // A data error of record `line` of `file`.
+    void error(const std::string &file, uint64_t line, const std::string &what);
+
+    // The result of a value, for --report; `cut`: the width made it shorter.
+    void result(std::string_view result, bool cut);
+
+    // Moves what was counted into `into` and starts afresh.
+    void hand_over(tally &into);
+
+    // Adds a chunk of `file` whose records follow record `base`: prints its
+    // messages under the cap and adds its counts, as if its values had come
+    // here.
+    void take_in(const tally &chunk, const std::string &file, uint64_t base);
+
+    uint64_t values_read() const { return t_.counts.read; }
+    uint64_t bytes_read() const { return t_.counts.bytes; }
+    uint64_t errors() const { return t_.counts.errors; }
+
+    // The count of errors not shown, and with --report the summary, on
+    // standard error; `conv` shows the katakana in UTF-8.
+    void print(converter &conv) const;
+
+private:
+    void count_sequence(std::string_view key);
+
+    const options &o_;
+    tally t_;
+    bool kept_ = false;
+    uint64_t other_sequences_ = 0;
+};
