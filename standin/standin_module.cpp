@@ -1,5 +1,7 @@
 #include "standin/standin_module.h"
 
+#include "standin/module_file.h"
+
 #if defined(_WIN32)
 #include <windows.h>
 #else
@@ -19,7 +21,7 @@ module::~module()
         FreeLibrary(static_cast<HMODULE>(handle_));
 }
 
-bool module::load(const std::string &path)
+bool module::open(const std::string &path)
 {
     HMODULE h = LoadLibraryA(path.c_str());
     if (h == nullptr) {
@@ -55,7 +57,7 @@ module::~module()
         dlclose(handle_);
 }
 
-bool module::load(const std::string &path)
+bool module::open(const std::string &path)
 {
     handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle_ == nullptr) {
@@ -83,6 +85,15 @@ std::string default_module_path()
 }
 
 #endif
+
+bool module::load(const std::string &path)
+{
+    if (const std::string fault = module_file_fault(path); !fault.empty()) {
+        error_ = "cannot load " + path + ": " + fault;
+        return false;
+    }
+    return open(path);
+}
 
 int32_t call_format(format_function format, int32_t width, const void *input,
                     int32_t input_length, void *output, int32_t output_length,

@@ -52,8 +52,10 @@ public:
     module(const module &) = delete;
     module &operator=(const module &) = delete;
 
-    // Loads the module at `path`; false, with a reason in error(), when it
-    // does not load or lacks an export.
+    // Loads the module at `path`; false, with a reason in error(), when the
+    // file is damaged or not a library for this system (checked before the
+    // system loader sees it), when it does not load, or when it lacks an
+    // export.
     bool load(const std::string &path);
     const std::string &error() const { return error_; }
 
@@ -61,6 +63,9 @@ public:
     tkvercn1_function tkvercn1 = nullptr;
 
 private:
+    // The system loader's part of load().
+    bool open(const std::string &path);
+
     void *handle_ = nullptr;
     std::string error_;
 };

@@ -1,0 +1,282 @@
+#include "standin/module_file.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <system_error>
+
+namespace standin {
+namespace {
+
+uint64_t get(const uint8_t *structure, header_field f)
+{
+    uint64_t value = 0;
+    for (uint32_t i = f.width; i-- > 0;)
+        value = value << 8 | structure[f.offset + i];
+    return value;
+}
+
+// The end of `length` bytes from `offset`, held at the largest value when
+// a damaged header makes it overflow.
+uint64_t end_of(uint64_t offset, uint64_t length)
+{
+    return length > std::numeric_limits<uint64_t>::max() - offset
+               ? std::numeric_limits<uint64_t>::max()
+               : offset + length;
+}
+
+// Reads parts of a file by offset; nothing is mapped.
+class file_reader {
+public:
+    explicit file_reader(const std::string &path) : file_(std::fopen(path.c_str(), "rb"))
+    {
+        if (file_ != nullptr && seek(0, SEEK_END))
+            size_ = tell();
+    }
+    ~file_reader()
+    {
+        if (file_ != nullptr)
+            std::fclose(file_);
+    }
+    file_reader(const file_reader &) = delete;
+    file_reader &operator=(const file_reader &) = delete;
+
+    bool open() const { return file_ != nullptr; }
+    uint64_t size() const { return size_; }
+    bool within(uint64_t offset, uint64_t length) const
+    {
+        return offset <= size_ && length <= size_ - offset;
+    }
+    // False when the `length` bytes at `offset` are not all in the file.
+    bool read(uint64_t offset, uint8_t *out, size_t length)
+    {
+        return within(offset, length) && seek(offset, SEEK_SET) &&
+               std::fread(out, 1, length, file_) == length;
+    }
+
+private:
+    bool seek(uint64_t offset, int whence)
+    {
+#if defined(_WIN32)
+        return _fseeki64(file_, static_cast<long long>(offset), whence) == 0;
+#else
+        return fseeko(file_, static_cast<off_t>(offset), whence) == 0;
+#endif
+    }
+    uint64_t tell()
+    {
+#if defined(_WIN32)
+        const long long at = _ftelli64(file_);
+#else
+        const off_t at = ftello(file_);
+#endif
+        return at < 0 ? 0 : static_cast<uint64_t>(at);
+    }
+
+    std::FILE *file_;
+    uint64_t size_ = 0;
+};
+
+std::string cut_short(const file_reader &f, const std::string &what, uint64_t end)
+{
+    return "the file is cut short: it has " + std::to_string(f.size()) + " bytes, but " + what +
+           " ends at byte " + std::to_string(end);
+}
+
+// The machines a library is most often built for, in both formats' codes.
+struct machine_name {
+    uint16_t elf;
+    uint16_t coff;
+    const char *name;
+};
+constexpr machine_name MACHINES[] = {
+    {3,   0x014C, "32-bit x86"},
+    {40,  0x01C4, "32-bit ARM"},
+    {50,  0x0200, "Itanium"},
+    {183, 0xAA64, "ARM64"},
+    {243, 0x5064, "RISC-V"},
+};
+
+std::string other_machine(uint64_t code, bool elf)
+{
+    std::string name = "machine code " + std::to_string(code);
+    for (const machine_name &m : MACHINES)
+        if ((elf ? m.elf : m.coff) == code)
+            name = m.name;
+    return "the file is built for another machine (" + name + "); this program needs x86-64";
+}
+
+std::string elf_fault(file_reader &f)
+{
+    uint8_t header[ELF_HEADER_SIZE];
+    if (!f.read(0, header, sizeof header))
+        return cut_short(f, "the ELF header", ELF_HEADER_SIZE);
+    const uint64_t elf_class = get(header, ELF_CLASS);
+    if (elf_class == ELF_CLASS_32)
+        return "the file is 32-bit; this program needs a 64-bit (x86-64) library";
+    if (elf_class != ELF_CLASS_64)
+        return "the file is damaged: its ELF class is " + std::to_string(elf_class) +
+               ", neither 32- nor 64-bit";
+    if (get(header, ELF_DATA) != ELF_LITTLE_ENDIAN)
+        return "the file is big-endian; an x86-64 library is little-endian";
+    const uint64_t machine = get(header, ELF_MACHINE);
+    if (machine != ELF_MACHINE_X86_64)
+        return other_machine(machine, true);
+    const uint64_t type = get(header, ELF_TYPE);
+    if (type != ELF_TYPE_SHARED) {
+        const char *what = type == 1 ? "an object file (.o)" : type == 2 ? "a program"
+                         : type == 4 ? "a core dump" : "of an unknown ELF type";
+        return std::string("the file is ") + what + ", not a shared library";
+    }
+
+    const uint64_t programs = get(header, ELF_PROGRAM_HEADERS);
+    const uint64_t program_count = get(header, ELF_PROGRAM_COUNT);
+    const uint64_t program_size = get(header, ELF_PROGRAM_ENTRY_SIZE);
+    if (program_count == 0)
+        return "the file has no program headers: it holds nothing to load";
+    if (program_size < ELF_PROGRAM_HEADER_SIZE)
+        return "the file is damaged: its program headers are " + std::to_string(program_size) +
+               " bytes each, fewer than the " + std::to_string(ELF_PROGRAM_HEADER_SIZE) + " of ELF64";
+    if (!f.within(programs, program_count * program_size))
+        return cut_short(f, "its program header table", end_of(programs, program_count * program_size));
+    for (uint64_t i = 0; i < program_count; i++) {
+        uint8_t segment[ELF_PROGRAM_HEADER_SIZE];
+        if (!f.read(programs + i * program_size, segment, sizeof segment))
+            return "the file cannot be read at its program header " + std::to_string(i);
+        const uint64_t offset = get(segment, SEGMENT_OFFSET);
+        const uint64_t size = get(segment, SEGMENT_FILE_SIZE);
+        if (get(segment, SEGMENT_TYPE) == SEGMENT_LOADABLE && !f.within(offset, size))
+            return cut_short(f, "its loadable segment " + std::to_string(i), end_of(offset, size));
+    }
+
+    // A count of 0 beside a table offset means the count is held in the
+    // first entry: that entry at least must be there.
+    const uint64_t sections = get(header, ELF_SECTION_HEADERS);
+    const uint64_t section_count = std::max<uint64_t>(get(header, ELF_SECTION_COUNT), 1);
+    const uint64_t section_size = get(header, ELF_SECTION_ENTRY_SIZE);
+    if (sections != 0) {
+        if (section_size < ELF_SECTION_HEADER_SIZE)
+            return "the file is damaged: its section headers are " + std::to_string(section_size) +
+                   " bytes each, fewer than the " + std::to_string(ELF_SECTION_HEADER_SIZE) + " of ELF64";
+        if (!f.within(sections, section_count * section_size))
+            return cut_short(f, "its section header table", end_of(sections, section_count * section_size));
+    }
+    return {};
+}
+
+std::string section_name(const uint8_t *section)
+{
+    std::string name;
+    for (uint32_t i = 0; i < SECTION_NAME.width; i++) {
+        const uint8_t c = section[SECTION_NAME.offset + i];
+        if (c == 0)
+            break;
+        name += c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '?';
+    }
+    return name;
+}
+
+std::string pe_fault(file_reader &f)
+{
+    uint8_t dos[DOS_HEADER_SIZE];
+    if (!f.read(0, dos, sizeof dos))
+        return cut_short(f, "the DOS header", DOS_HEADER_SIZE);
+    const uint64_t pe = get(dos, DOS_PE_OFFSET);
+    uint8_t headers[PE_SIGNATURE_SIZE + COFF_HEADER_SIZE];
+    if (!f.read(pe, headers, sizeof headers))
+        return cut_short(f, "the PE header its DOS header points to", end_of(pe, sizeof headers));
+    if (std::memcmp(headers, "PE\0\0", PE_SIGNATURE_SIZE) != 0)
+        return "the file is not a DLL: there is no PE signature at byte " + std::to_string(pe) +
+               ", where its DOS header points";
+    const uint8_t *coff = headers + PE_SIGNATURE_SIZE;
+    const uint64_t machine = get(coff, COFF_MACHINE);
+    if (machine != COFF_MACHINE_X86_64)
+        return other_machine(machine, false);
+
+    const uint64_t optional = pe + sizeof headers;
+    const uint64_t optional_size = get(coff, COFF_OPTIONAL_SIZE);
+    const uint64_t magic_end = OPTIONAL_MAGIC.offset + OPTIONAL_MAGIC.width;
+    uint8_t fields[OPTIONAL_PE32_PLUS_MINIMUM];
+    if (optional_size < magic_end || !f.read(optional, fields, magic_end))
+        return cut_short(f, "its optional header", end_of(optional, std::max(optional_size, magic_end)));
+    const uint64_t kind = get(fields, OPTIONAL_MAGIC);
+    if (kind == OPTIONAL_PE32)
+        return "the file is 32-bit; this program needs a 64-bit (x86-64) DLL";
+    if (kind != OPTIONAL_PE32_PLUS)
+        return "the file is damaged: its optional header is of unknown kind " + std::to_string(kind);
+    if (optional_size < OPTIONAL_PE32_PLUS_MINIMUM)
+        return "the file is damaged: its optional header has " + std::to_string(optional_size) +
+               " bytes, fewer than the " + std::to_string(OPTIONAL_PE32_PLUS_MINIMUM) + " of a 64-bit DLL";
+    if (!f.read(optional, fields, sizeof fields))
+        return cut_short(f, "its optional header", end_of(optional, optional_size));
+    if ((get(coff, COFF_CHARACTERISTICS) & COFF_DLL) == 0)
+        return "the file is a Windows program, not a DLL";
+
+    const uint64_t table = optional + optional_size;
+    const uint64_t count = get(coff, COFF_SECTION_COUNT);
+    if (!f.within(table, count * PE_SECTION_HEADER_SIZE))
+        return cut_short(f, "its section table", end_of(table, count * PE_SECTION_HEADER_SIZE));
+    for (uint64_t i = 0; i < count; i++) {
+        uint8_t section[PE_SECTION_HEADER_SIZE];
+        if (!f.read(table + i * PE_SECTION_HEADER_SIZE, section, sizeof section))
+            return "the file cannot be read at its section header " + std::to_string(i);
+        const uint64_t offset = get(section, SECTION_RAW_OFFSET);
+        const uint64_t size = get(section, SECTION_RAW_SIZE);
+        if (size != 0 && !f.within(offset, size))
+            return cut_short(f, "its section " + section_name(section), end_of(offset, size));
+    }
+    const uint64_t headers_size = get(fields, OPTIONAL_HEADERS_SIZE);
+    if (!f.within(0, headers_size))
+        return cut_short(f, "its headers (SizeOfHeaders)", headers_size);
+    return {};
+}
+
+bool begins_with(const uint8_t *bytes, uint64_t length, const char *magic, size_t magic_length)
+{
+    return length >= magic_length && std::memcmp(bytes, magic, magic_length) == 0;
+}
+
+}  // namespace
+
+std::string module_file_fault(const std::string &path)
+{
+    std::error_code ignored;
+    if (std::filesystem::is_directory(path, ignored))
+        return "it is a folder, not a module file";
+    file_reader f(path);
+    if (!f.open())
+        return {};
+    if (f.size() == 0)
+        return "the file is empty (0 bytes)";
+    uint8_t start[ELF_MAGIC.width] = {};
+    const uint64_t length = std::min<uint64_t>(f.size(), sizeof start);
+    if (!f.read(0, start, static_cast<size_t>(length)))
+        return "the file cannot be read";
+    // A file shorter than the signature that begins it is one cut short.
+    const bool elf = std::memcmp(start, "\x7F" "ELF", static_cast<size_t>(length)) == 0;
+    const bool pe = begins_with(start, length, "MZ", DOS_MAGIC.width);
+#if defined(_WIN32)
+    if (elf && length == ELF_MAGIC.width)
+        return elf_fault(f).empty()
+                   ? "the file is a Linux shared library, not a Windows DLL (use drelmox.dll)"
+                   : "the file is for Linux or Unix (it begins with the ELF signature), not a Windows DLL (use drelmox.dll)";
+    if (!pe)
+        return begins_with(start, length, "M", 1)
+                   ? cut_short(f, "the DOS header", DOS_HEADER_SIZE)
+                   : "the file is not a DLL: it does not begin with \"MZ\" as every Windows DLL does";
+    return pe_fault(f);
+#else
+    if (pe && pe_fault(f).empty())
+        return "the file is a Windows DLL, not a Linux shared library (use drelmox.so)";
+    if (pe)
+        return "the file is for Windows (it begins with \"MZ\"), not a Linux shared library (use drelmox.so)";
+    if (!elf)
+        return "the file is not a shared library: it does not begin with the ELF signature "
+               "(7F 45 4C 46) of every Linux library";
+    return elf_fault(f);
+#endif
+}
+
+}  // namespace standin

@@ -1,0 +1,89 @@
+// The module file, checked before the system loader maps it.
+//
+// The loader trusts a library's headers: it maps every range they name, so a
+// file cut short is mapped past its end and the first touch of a missing page
+// ends the program (SIGBUS on Linux), and a wrong file gets a bare error
+// number on Windows.  The check reads the headers with plain reads and says
+// in a sentence what keeps the file from loading.
+//
+// The header fields are given as the formats lay them out: the byte offset
+// within their structure and the width, little-endian.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace standin {
+
+struct header_field {
+    uint32_t offset;
+    uint32_t width;
+};
+
+// ELF, 64-bit: the file header at byte 0.
+//                                                   offset width
+inline constexpr header_field ELF_MAGIC              {0,  4};  // 7F 'E' 'L' 'F'
+inline constexpr header_field ELF_CLASS              {4,  1};  // 1 32-bit, 2 64-bit
+inline constexpr header_field ELF_DATA               {5,  1};  // 1 little-endian, 2 big-endian
+inline constexpr header_field ELF_TYPE               {16, 2};  // 3 shared object
+inline constexpr header_field ELF_MACHINE            {18, 2};  // 62 x86-64
+inline constexpr header_field ELF_PROGRAM_HEADERS    {32, 8};  // file offset of the table
+inline constexpr header_field ELF_SECTION_HEADERS    {40, 8};  // file offset of the table
+inline constexpr header_field ELF_PROGRAM_ENTRY_SIZE {54, 2};
+inline constexpr header_field ELF_PROGRAM_COUNT      {56, 2};
+inline constexpr header_field ELF_SECTION_ENTRY_SIZE {58, 2};
+inline constexpr header_field ELF_SECTION_COUNT      {60, 2};
+inline constexpr uint32_t ELF_HEADER_SIZE = 64;
+
+// ELF, 64-bit: one program header.
+inline constexpr header_field SEGMENT_TYPE           {0,  4};  // 1 loadable
+inline constexpr header_field SEGMENT_OFFSET         {8,  8};  // where its bytes lie in the file
+inline constexpr header_field SEGMENT_FILE_SIZE      {32, 8};  // how many of them
+inline constexpr uint32_t ELF_PROGRAM_HEADER_SIZE = 56;
+inline constexpr uint32_t ELF_SECTION_HEADER_SIZE = 64;
+
+inline constexpr uint8_t ELF_CLASS_32 = 1;
+inline constexpr uint8_t ELF_CLASS_64 = 2;
+inline constexpr uint8_t ELF_LITTLE_ENDIAN = 1;
+inline constexpr uint16_t ELF_TYPE_SHARED = 3;
+inline constexpr uint16_t ELF_MACHINE_X86_64 = 62;
+inline constexpr uint32_t SEGMENT_LOADABLE = 1;
+
+// PE: the DOS header at byte 0, which gives the offset of the PE signature;
+// the COFF file header follows the signature, the optional header follows
+// that, and the section table follows the optional header.
+//                                                   offset width
+inline constexpr header_field DOS_MAGIC              {0,  2};  // 'M' 'Z'
+inline constexpr header_field DOS_PE_OFFSET          {60, 4};  // e_lfanew: where "PE\0\0" lies
+inline constexpr uint32_t DOS_HEADER_SIZE = 64;
+inline constexpr uint32_t PE_SIGNATURE_SIZE = 4;               // 'P' 'E' 0 0
+
+// The COFF file header, after the signature.
+inline constexpr header_field COFF_MACHINE           {0,  2};  // 0x8664 x86-64
+inline constexpr header_field COFF_SECTION_COUNT     {2,  2};
+inline constexpr header_field COFF_OPTIONAL_SIZE     {16, 2};  // bytes of the optional header
+inline constexpr header_field COFF_CHARACTERISTICS   {18, 2};  // 0x2000 a DLL
+inline constexpr uint32_t COFF_HEADER_SIZE = 20;
+
+// The optional header, PE32+ form.
+inline constexpr header_field OPTIONAL_MAGIC         {0,  2};  // 0x10B PE32, 0x20B PE32+
+inline constexpr header_field OPTIONAL_HEADERS_SIZE  {60, 4};  // SizeOfHeaders: bytes mapped from 0
+inline constexpr uint32_t OPTIONAL_PE32_PLUS_MINIMUM = 112;    // up to the data directories
+
+// One section header.
+inline constexpr header_field SECTION_NAME           {0,  8};
+inline constexpr header_field SECTION_RAW_SIZE       {16, 4};  // SizeOfRawData
+inline constexpr header_field SECTION_RAW_OFFSET     {20, 4};  // PointerToRawData
+inline constexpr uint32_t PE_SECTION_HEADER_SIZE = 40;
+
+inline constexpr uint16_t COFF_MACHINE_X86_64 = 0x8664;
+inline constexpr uint16_t COFF_DLL = 0x2000;
+inline constexpr uint16_t OPTIONAL_PE32 = 0x10B;
+inline constexpr uint16_t OPTIONAL_PE32_PLUS = 0x20B;
+
+// What keeps the file at `path` from loading as a module on this system, as
+// a sentence ("the file is cut short (35692 bytes): ..."); empty when its
+// headers are sound, and when it cannot be opened, which the loader reports.
+std::string module_file_fault(const std::string &path);
+
+}  // namespace standin
