@@ -1,0 +1,262 @@
+// A damaged module file is refused before the system loader sees it: copies
+// of the built module, each damaged in one header field or cut short, are
+// loaded through the stand-in host's loader, which must say what is wrong in
+// a sentence that names the file (and not end the program inside the
+// loader, as a file cut short once did).
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "standin/module_file.h"
+#include "standin/standin_module.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <elf.h>
+#endif
+
+namespace {
+
+using standin::header_field;
+using bytes = std::vector<uint8_t>;
+
+// The header fields against this system's own declarations of the format.
+#define SAME_FIELD(structure, member, field)                                        \
+    static_assert(offsetof(structure, member) == (field).offset &&                  \
+                  sizeof(structure::member) == (field).width, #structure "::" #member)
+#if defined(_WIN32)
+SAME_FIELD(IMAGE_DOS_HEADER, e_magic, standin::DOS_MAGIC);
+SAME_FIELD(IMAGE_DOS_HEADER, e_lfanew, standin::DOS_PE_OFFSET);
+static_assert(sizeof(IMAGE_DOS_HEADER) == standin::DOS_HEADER_SIZE);
+static_assert(offsetof(IMAGE_NT_HEADERS64, FileHeader) == standin::PE_SIGNATURE_SIZE);
+SAME_FIELD(IMAGE_FILE_HEADER, Machine, standin::COFF_MACHINE);
+SAME_FIELD(IMAGE_FILE_HEADER, NumberOfSections, standin::COFF_SECTION_COUNT);
+SAME_FIELD(IMAGE_FILE_HEADER, SizeOfOptionalHeader, standin::COFF_OPTIONAL_SIZE);
+SAME_FIELD(IMAGE_FILE_HEADER, Characteristics, standin::COFF_CHARACTERISTICS);
+static_assert(sizeof(IMAGE_FILE_HEADER) == standin::COFF_HEADER_SIZE);
+SAME_FIELD(IMAGE_OPTIONAL_HEADER64, Magic, standin::OPTIONAL_MAGIC);
+SAME_FIELD(IMAGE_OPTIONAL_HEADER64, SizeOfHeaders, standin::OPTIONAL_HEADERS_SIZE);
+static_assert(offsetof(IMAGE_OPTIONAL_HEADER64, DataDirectory) == standin::OPTIONAL_PE32_PLUS_MINIMUM);
+SAME_FIELD(IMAGE_SECTION_HEADER, Name, standin::SECTION_NAME);
+SAME_FIELD(IMAGE_SECTION_HEADER, SizeOfRawData, standin::SECTION_RAW_SIZE);
+SAME_FIELD(IMAGE_SECTION_HEADER, PointerToRawData, standin::SECTION_RAW_OFFSET);
+static_assert(sizeof(IMAGE_SECTION_HEADER) == standin::PE_SECTION_HEADER_SIZE);
+static_assert(IMAGE_FILE_MACHINE_AMD64 == standin::COFF_MACHINE_X86_64 &&
+              IMAGE_FILE_DLL == standin::COFF_DLL &&
+              IMAGE_NT_OPTIONAL_HDR32_MAGIC == standin::OPTIONAL_PE32 &&
+              IMAGE_NT_OPTIONAL_HDR64_MAGIC == standin::OPTIONAL_PE32_PLUS);
+#else
+static_assert(EI_CLASS == standin::ELF_CLASS.offset && EI_DATA == standin::ELF_DATA.offset &&
+              SELFMAG == standin::ELF_MAGIC.width);
+SAME_FIELD(Elf64_Ehdr, e_type, standin::ELF_TYPE);
+SAME_FIELD(Elf64_Ehdr, e_machine, standin::ELF_MACHINE);
+SAME_FIELD(Elf64_Ehdr, e_phoff, standin::ELF_PROGRAM_HEADERS);
+SAME_FIELD(Elf64_Ehdr, e_shoff, standin::ELF_SECTION_HEADERS);
+SAME_FIELD(Elf64_Ehdr, e_phentsize, standin::ELF_PROGRAM_ENTRY_SIZE);
+SAME_FIELD(Elf64_Ehdr, e_phnum, standin::ELF_PROGRAM_COUNT);
+SAME_FIELD(Elf64_Ehdr, e_shentsize, standin::ELF_SECTION_ENTRY_SIZE);
+SAME_FIELD(Elf64_Ehdr, e_shnum, standin::ELF_SECTION_COUNT);
+static_assert(sizeof(Elf64_Ehdr) == standin::ELF_HEADER_SIZE);
+SAME_FIELD(Elf64_Phdr, p_type, standin::SEGMENT_TYPE);
+SAME_FIELD(Elf64_Phdr, p_offset, standin::SEGMENT_OFFSET);
+SAME_FIELD(Elf64_Phdr, p_filesz, standin::SEGMENT_FILE_SIZE);
+static_assert(sizeof(Elf64_Phdr) == standin::ELF_PROGRAM_HEADER_SIZE);
+static_assert(sizeof(Elf64_Shdr) == standin::ELF_SECTION_HEADER_SIZE);
+static_assert(ELFCLASS32 == standin::ELF_CLASS_32 && ELFCLASS64 == standin::ELF_CLASS_64 &&
+              ELFDATA2LSB == standin::ELF_LITTLE_ENDIAN && ET_DYN == standin::ELF_TYPE_SHARED &&
+              EM_X86_64 == standin::ELF_MACHINE_X86_64 && PT_LOAD == standin::SEGMENT_LOADABLE);
+#endif
+#undef SAME_FIELD
+
+uint64_t get(const bytes &b, uint64_t at, header_field f)
+{
+    uint64_t value = 0;
+    for (uint32_t i = f.width; i-- > 0;)
+        value = value << 8 | b.at(at + f.offset + i);
+    return value;
+}
+
+void put(bytes &b, uint64_t at, header_field f, uint64_t value)
+{
+    for (uint32_t i = 0; i < f.width; i++, value >>= 8)
+        b.at(at + f.offset + i) = static_cast<uint8_t>(value);
+}
+
+const bytes &built_module()
+{
+    static const bytes module = [] {
+        std::ifstream in(standin::default_module_path(), std::ios::binary);
+        return bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }();
+    return module;
+}
+
+// A folder of its own for the copies of one test, removed after it.
+class copies : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_GT(built_module().size(), 4096u) << standin::default_module_path();
+        const auto *test = ::testing::UnitTest::GetInstance()->current_test_info();
+        folder_ = std::filesystem::temp_directory_path() /
+                  (std::string("drelmox-module-file-") + test->name());
+        std::filesystem::remove_all(folder_);
+        ASSERT_TRUE(std::filesystem::create_directories(folder_));
+    }
+    void TearDown() override
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+
+    std::string write(const std::string &name, const bytes &content) const
+    {
+        const std::string path = (folder_ / name).string();
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char *>(content.data()), static_cast<std::streamsize>(content.size()));
+        return path;
+    }
+
+    // Loads `content` from a file of its own; the loader's error, or
+    // "loaded" when it loads.
+    std::string load(const std::string &name, const bytes &content) const
+    {
+        const std::string path = write(name, content);
+        standin::module m;
+        if (m.load(path))
+            return "loaded";
+        EXPECT_NE(m.error().find(path), std::string::npos) << m.error();
+        return m.error();
+    }
+
+    std::filesystem::path folder_;
+};
+
+struct damage {
+    const char *name;
+    void (*apply)(bytes &);
+    const char *says;  // a part of the error
+};
+
+#if defined(_WIN32)
+const char *const EXTENSION = ".dll";
+uint64_t pe_at(const bytes &b) { return get(b, 0, standin::DOS_PE_OFFSET); }
+uint64_t coff_at(const bytes &b) { return pe_at(b) + standin::PE_SIGNATURE_SIZE; }
+uint64_t optional_at(const bytes &b) { return coff_at(b) + standin::COFF_HEADER_SIZE; }
+uint64_t sections_at(const bytes &b)
+{
+    return optional_at(b) + get(b, coff_at(b), standin::COFF_OPTIONAL_SIZE);
+}
+
+const damage DAMAGES[] = {
+    {"cut_to_one_byte", [](bytes &b) { b.resize(1); }, "it has 1 bytes, but the DOS header ends at byte 64"},
+    {"cut_by_one_byte", [](bytes &b) { b.pop_back(); }, "but its section .reloc ends at byte"},
+    {"cut_to_half", [](bytes &b) { b.resize(b.size() / 2); }, "cut short: it has"},
+    {"pe_offset_past_the_end", [](bytes &b) { put(b, 0, standin::DOS_PE_OFFSET, b.size()); },
+     "but the PE header its DOS header points to ends at byte"},
+    {"no_pe_signature", [](bytes &b) { b.at(pe_at(b)) = 'X'; }, "not a DLL: there is no PE signature at byte"},
+    {"arm64", [](bytes &b) { put(b, coff_at(b), standin::COFF_MACHINE, 0xAA64); },
+     "built for another machine (ARM64); this program needs x86-64"},
+    {"pe32", [](bytes &b) { put(b, optional_at(b), standin::OPTIONAL_MAGIC, standin::OPTIONAL_PE32); },
+     "the file is 32-bit"},
+    {"optional_header_too_small", [](bytes &b) { put(b, coff_at(b), standin::COFF_OPTIONAL_SIZE, 100); },
+     "optional header has 100 bytes, fewer than the 112"},
+    {"program", [](bytes &b) {
+         put(b, coff_at(b), standin::COFF_CHARACTERISTICS,
+             get(b, coff_at(b), standin::COFF_CHARACTERISTICS) & ~uint64_t{standin::COFF_DLL});
+     }, "a Windows program, not a DLL"},
+    {"section_table_past_the_end", [](bytes &b) { put(b, coff_at(b), standin::COFF_SECTION_COUNT, 0xFFFF); },
+     "but its section table ends at byte"},
+    {"section_past_the_end", [](bytes &b) { put(b, sections_at(b), standin::SECTION_RAW_OFFSET, b.size()); },
+     "but its section .text ends at byte"},
+    {"headers_past_the_end", [](bytes &b) { put(b, optional_at(b), standin::OPTIONAL_HEADERS_SIZE, b.size() + 1); },
+     "but its headers (SizeOfHeaders) end"},
+    {"elf", [](bytes &b) { b.assign({0x7F, 'E', 'L', 'F', 2, 1, 1}); b.resize(4096); },
+     "for Linux or Unix (it begins with the ELF signature), not a Windows DLL"},
+};
+#else
+const char *const EXTENSION = ".so";
+uint64_t programs_at(const bytes &b) { return get(b, 0, standin::ELF_PROGRAM_HEADERS); }
+// The program header of the first loadable segment that has bytes in the file.
+uint64_t loadable_at(const bytes &b)
+{
+    for (uint64_t i = 0; i < get(b, 0, standin::ELF_PROGRAM_COUNT); i++) {
+        const uint64_t at = programs_at(b) + i * get(b, 0, standin::ELF_PROGRAM_ENTRY_SIZE);
+        if (get(b, at, standin::SEGMENT_TYPE) == standin::SEGMENT_LOADABLE &&
+            get(b, at, standin::SEGMENT_FILE_SIZE) != 0)
+            return at;
+    }
+    ADD_FAILURE() << "the built module has no loadable segment";
+    return 0;
+}
+
+const damage DAMAGES[] = {
+    {"cut_to_three_bytes", [](bytes &b) { b.resize(3); }, "it has 3 bytes, but the ELF header ends at byte 64"},
+    {"cut_by_one_byte", [](bytes &b) { b.pop_back(); }, "but its section header table ends at byte"},
+    {"cut_to_half", [](bytes &b) { b.resize(b.size() / 2); }, "but its loadable segment"},
+    {"cut_to_100_bytes", [](bytes &b) { b.resize(100); }, "but its program header table ends at byte"},
+    {"32_bit", [](bytes &b) { put(b, 0, standin::ELF_CLASS, standin::ELF_CLASS_32); }, "the file is 32-bit"},
+    {"big_endian", [](bytes &b) { put(b, 0, standin::ELF_DATA, 2); }, "the file is big-endian"},
+    {"arm64", [](bytes &b) { put(b, 0, standin::ELF_MACHINE, 183); },
+     "built for another machine (ARM64); this program needs x86-64"},
+    {"program", [](bytes &b) { put(b, 0, standin::ELF_TYPE, 2); }, "the file is a program, not a shared library"},
+    {"object_file", [](bytes &b) { put(b, 0, standin::ELF_TYPE, 1); }, "an object file (.o), not a shared library"},
+    {"no_program_headers", [](bytes &b) { put(b, 0, standin::ELF_PROGRAM_COUNT, 0); }, "no program headers"},
+    {"program_headers_past_the_end", [](bytes &b) { put(b, 0, standin::ELF_PROGRAM_HEADERS, b.size() - 8); },
+     "but its program header table ends at byte"},
+    {"segment_past_the_end", [](bytes &b) { put(b, loadable_at(b), standin::SEGMENT_OFFSET, b.size()); },
+     "but its loadable segment"},
+    {"segment_offset_overflows", [](bytes &b) { put(b, loadable_at(b), standin::SEGMENT_OFFSET, ~uint64_t{0}); },
+     "ends at byte 18446744073709551615"},
+    {"section_headers_past_the_end", [](bytes &b) { put(b, 0, standin::ELF_SECTION_HEADERS, b.size()); },
+     "but its section header table ends at byte"},
+    {"dll", [](bytes &b) { b.assign({'M', 'Z'}); b.resize(4096); },
+     "for Windows (it begins with \"MZ\"), not a Linux shared library"},
+};
+#endif
+
+TEST_F(copies, a_sound_copy_loads)
+{
+    EXPECT_EQ(load(std::string("sound") + EXTENSION, built_module()), "loaded");
+}
+
+TEST_F(copies, each_damage_is_named)
+{
+    for (const damage &d : DAMAGES) {
+        SCOPED_TRACE(d.name);
+        bytes b = built_module();
+        d.apply(b);
+        EXPECT_NE(load(d.name + std::string(EXTENSION), b).find(d.says), std::string::npos)
+            << "expected: " << d.says;
+    }
+}
+
+TEST_F(copies, empty_text_and_folder)
+{
+    EXPECT_NE(load(std::string("empty") + EXTENSION, {}).find("the file is empty (0 bytes)"),
+              std::string::npos);
+    const std::string text = "KANA,ｶﾅ\n";
+    EXPECT_NE(load(std::string("text") + EXTENSION, bytes(text.begin(), text.end())).find("the file is not a"),
+              std::string::npos);
+    standin::module m;
+    EXPECT_FALSE(m.load(folder_.string()));
+    EXPECT_NE(m.error().find("it is a folder, not a module file"), std::string::npos) << m.error();
+}
+
+// The absent file is left to the system loader, which says so.
+TEST_F(copies, a_missing_file_is_the_loaders_to_report)
+{
+    EXPECT_EQ(standin::module_file_fault((folder_ / "absent").string()), "");
+    standin::module m;
+    EXPECT_FALSE(m.load((folder_ / "absent").string()));
+    EXPECT_NE(m.error().find("cannot load"), std::string::npos) << m.error();
+}
+
+}  // namespace
