@@ -15,6 +15,7 @@
 
 #include "standin/standin_host.h"
 #include "standin/standin_module.h"
+#include "tools/kanafmt/sha256.h"
 
 namespace {
 
@@ -167,13 +168,128 @@ bool formats(standin::format_function format, int32_t dbcs_type, std::string_vie
            std::memcmp(field, want.data(), 10) == 0 && field[10] == UNTOUCHED;
 }
 
+// The module file itself: its size and SHA-256, and the digest that a
+// SHA256SUMS file beside it (as the release package carries) gives for it.
+struct file_facts {
+    bool read = false;
+    unsigned long long size = 0;
+    std::string sha256;
+    std::string sums_path;    // the SHA256SUMS beside the module, when there is one
+    std::string sums_digest;  // its digest for the module, empty when it lists none
+};
+
+#if defined(_WIN32)
+constexpr const char *SEPARATORS = "\\/";
+#else
+constexpr const char *SEPARATORS = "/";
+#endif
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool same_name(std::string_view a, std::string_view b)
+{
+#if defined(_WIN32)
+    // File names on Windows are the same in either case.
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); i++)
+        if (lower(a[i]) != lower(b[i]))
+            return false;
+    return true;
+#else
+    return a == b;
+#endif
+}
+
+// The digest that the lines of `sums` ("<64 hex digits>  <name>", or with
+// '*' before the name for a binary file) give for `name`, in small
+// letters; empty when no line names it.
+std::string listed_digest(std::FILE *sums, std::string_view name)
+{
+    char line[4096];
+    while (std::fgets(line, sizeof line, sums) != nullptr) {
+        std::string_view l(line);
+        while (!l.empty() && (l.back() == '\n' || l.back() == '\r'))
+            l.remove_suffix(1);
+        if (l.size() < 66 || l[64] != ' ' || (l[65] != ' ' && l[65] != '*') || !same_name(l.substr(66), name))
+            continue;
+        std::string digest;
+        for (char c : l.substr(0, 64))
+            digest += lower(c);
+        return digest;
+    }
+    return {};
+}
+
+file_facts facts_of(const std::string &path)
+{
+    file_facts facts;
+    if (std::FILE *f = std::fopen(path.c_str(), "rb")) {
+        sha256 h;
+        std::vector<char> buffer(1 << 16);
+        size_t n;
+        while ((n = std::fread(buffer.data(), 1, buffer.size(), f)) > 0) {
+            h.update(buffer.data(), n);
+            facts.size += n;
+        }
+        facts.read = std::ferror(f) == 0;
+        facts.sha256 = h.hex();
+        std::fclose(f);
+    }
+    if (!facts.read)
+        return facts;
+    const size_t slash = path.find_last_of(SEPARATORS);
+    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (std::FILE *sums = std::fopen((folder + "SHA256SUMS").c_str(), "rb")) {
+        facts.sums_path = folder + "SHA256SUMS";
+        facts.sums_digest = listed_digest(sums, name);
+        std::fclose(sums);
+    }
+    return facts;
+}
+
+bool sums_differ(const file_facts &facts)
+{
+    return !facts.sums_digest.empty() && facts.sums_digest != facts.sha256;
+}
+
+void print_sums_fault(std::FILE *out, const file_facts &facts)
+{
+    if (sums_differ(facts))
+        std::fprintf(out, "FAULT           the file's SHA-256 differs from the one %s gives for it: "
+                          "it is not the file that list was made for\n", facts.sums_path.c_str());
+}
+
+// The file's lines, first in the report.
+void print_file(std::FILE *out, const std::string &path, const file_facts &facts)
+{
+    std::fprintf(out, "module          %s\n", path.c_str());
+    if (!facts.read)
+        return;
+    std::fprintf(out, "size            %llu bytes\n", facts.size);
+    std::fprintf(out, "SHA-256         %s\n", facts.sha256.c_str());
+    if (facts.sums_path.empty())
+        std::fprintf(out, "SHA256SUMS      none beside the module\n");
+    else if (facts.sums_digest.empty())
+        std::fprintf(out, "SHA256SUMS      %s has no line for this file\n", facts.sums_path.c_str());
+    else if (sums_differ(facts))
+        std::fprintf(out, "SHA256SUMS      DIFFERS: %s gives %s\n", facts.sums_path.c_str(),
+                     facts.sums_digest.c_str());
+    else
+        std::fprintf(out, "SHA256SUMS      matches the line in %s\n", facts.sums_path.c_str());
+}
+
 }  // namespace
 
 int about_module(const std::string &path, std::FILE *out)
 {
+    const file_facts facts = facts_of(path);
     standin::module m;
     if (!m.load(path)) {
-        std::fprintf(out, "module          %s\nFAULT           %s\n", path.c_str(), m.error().c_str());
+        print_file(out, path, facts);
+        print_sums_fault(out, facts);
+        std::fprintf(out, "FAULT           %s\n", m.error().c_str());
         std::fprintf(out, "verdict         NOT SOUND: the module does not load\n");
         return 1;
     }
@@ -191,7 +307,8 @@ int about_module(const std::string &path, std::FILE *out)
     standin::settings() = {};
     const auto *image = static_cast<const uint8_t *>(m.mcn_main(host.context(), 0));
     if (!c.check(c.in_module(image), "mcn_main does not return the address of a block in the module")) {
-        std::fprintf(out, "module          %s\n", path.c_str());
+        print_file(out, path, facts);
+        print_sums_fault(out, facts);
         c.print_faults();
         std::fprintf(out, "verdict         NOT SOUND: no image information block\n");
         return 1;
@@ -329,7 +446,7 @@ int about_module(const std::string &path, std::FILE *out)
         c.check(formats(kana, 1, "\x8D\x53\x58", "SHA-"), "$KANA: EBCDIC ｼｬｰ is not SHA-");
     }
 
-    std::fprintf(out, "module          %s\n", path.c_str());
+    print_file(out, path, facts);
     std::fprintf(out, "name            %s\n", str(name).c_str());
     std::fprintf(out, "version         %s\n", str(version).c_str());
     std::fprintf(out, "release         %s  %s\n", str(release).c_str(), str(release18).c_str());
@@ -342,11 +459,18 @@ int about_module(const std::string &path, std::FILE *out)
     for (const std::string &r : routines)
         list_text += (list_text.empty() ? "" : " ") + r;
     std::fprintf(out, "routines        %s\n", list_text.empty() ? "(none)" : list_text.c_str());
+    print_sums_fault(out, facts);
     c.print_faults();
-    if (c.faults() == 0) {
+    if (c.faults() == 0 && !sums_differ(facts)) {
         std::fprintf(out, "verdict         sound: %d checks of the layout the host reads passed\n", c.checks());
         return 0;
     }
-    std::fprintf(out, "verdict         NOT SOUND: %d of %d checks failed\n", c.faults(), c.checks());
+    if (c.faults() == 0) {
+        std::fprintf(out, "verdict         NOT SOUND: the file differs from its SHA256SUMS line "
+                          "(all %d checks of the layout passed)\n", c.checks());
+        return 1;
+    }
+    std::fprintf(out, "verdict         NOT SOUND: %d of %d checks failed%s\n", c.faults(), c.checks(),
+                 sums_differ(facts) ? ", and the file differs from its SHA256SUMS line" : "");
     return 1;
 }
