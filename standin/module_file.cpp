@@ -85,6 +85,28 @@ std::string cut_short(const file_reader &f, const std::string &what, uint64_t en
            " ends at byte " + std::to_string(end);
 }
 
+// A table of `count` entries `stride` bytes apart at `at` (ELF program
+// headers, PE section headers), each naming a range of the file by its
+// `offset` and `size` fields: the table, and every range the loader maps,
+// must lie within the file.  `mapped(entry, i)` names an entry whose range
+// is mapped, and gives "" for one whose range is not.
+template <uint32_t ENTRY_SIZE, typename Mapped>
+std::string table_fault(file_reader &f, const std::string &table, uint64_t at, uint64_t count,
+                        uint64_t stride, header_field offset, header_field size, Mapped mapped)
+{
+    if (!f.within(at, count * stride))
+        return cut_short(f, table, end_of(at, count * stride));
+    for (uint64_t i = 0; i < count; i++) {
+        uint8_t entry[ENTRY_SIZE];
+        if (!f.read(at + i * stride, entry, sizeof entry))
+            return "the file cannot be read at entry " + std::to_string(i) + " of " + table;
+        const std::string name = mapped(entry, i);
+        if (!name.empty() && !f.within(get(entry, offset), get(entry, size)))
+            return cut_short(f, name, end_of(get(entry, offset), get(entry, size)));
+    }
+    return {};
+}
+
 // The machines a library is most often built for, in both formats' codes.
 struct machine_name {
     uint16_t elf;
@@ -139,17 +161,14 @@ std::string elf_fault(file_reader &f)
     if (program_size < ELF_PROGRAM_HEADER_SIZE)
         return "the file is damaged: its program headers are " + std::to_string(program_size) +
                " bytes each, fewer than the " + std::to_string(ELF_PROGRAM_HEADER_SIZE) + " of ELF64";
-    if (!f.within(programs, program_count * program_size))
-        return cut_short(f, "its program header table", end_of(programs, program_count * program_size));
-    for (uint64_t i = 0; i < program_count; i++) {
-        uint8_t segment[ELF_PROGRAM_HEADER_SIZE];
-        if (!f.read(programs + i * program_size, segment, sizeof segment))
-            return "the file cannot be read at its program header " + std::to_string(i);
-        const uint64_t offset = get(segment, SEGMENT_OFFSET);
-        const uint64_t size = get(segment, SEGMENT_FILE_SIZE);
-        if (get(segment, SEGMENT_TYPE) == SEGMENT_LOADABLE && !f.within(offset, size))
-            return cut_short(f, "its loadable segment " + std::to_string(i), end_of(offset, size));
-    }
+    const std::string segments = table_fault<ELF_PROGRAM_HEADER_SIZE>(
+        f, "its program header table", programs, program_count, program_size, SEGMENT_OFFSET,
+        SEGMENT_FILE_SIZE, [](const uint8_t *segment, uint64_t i) {
+            return get(segment, SEGMENT_TYPE) == SEGMENT_LOADABLE ? "its loadable segment " + std::to_string(i)
+                                                                   : std::string();
+        });
+    if (!segments.empty())
+        return segments;
 
     // A count of 0 beside a table offset means the count is held in the
     // first entry: that entry at least must be there.
@@ -214,19 +233,13 @@ std::string pe_fault(file_reader &f)
     if ((get(coff, COFF_CHARACTERISTICS) & COFF_DLL) == 0)
         return "the file is a Windows program, not a DLL";
 
-    const uint64_t table = optional + optional_size;
-    const uint64_t count = get(coff, COFF_SECTION_COUNT);
-    if (!f.within(table, count * PE_SECTION_HEADER_SIZE))
-        return cut_short(f, "its section table", end_of(table, count * PE_SECTION_HEADER_SIZE));
-    for (uint64_t i = 0; i < count; i++) {
-        uint8_t section[PE_SECTION_HEADER_SIZE];
-        if (!f.read(table + i * PE_SECTION_HEADER_SIZE, section, sizeof section))
-            return "the file cannot be read at its section header " + std::to_string(i);
-        const uint64_t offset = get(section, SECTION_RAW_OFFSET);
-        const uint64_t size = get(section, SECTION_RAW_SIZE);
-        if (size != 0 && !f.within(offset, size))
-            return cut_short(f, "its section " + section_name(section), end_of(offset, size));
-    }
+    const std::string sections = table_fault<PE_SECTION_HEADER_SIZE>(
+        f, "its section table", optional + optional_size, get(coff, COFF_SECTION_COUNT),
+        PE_SECTION_HEADER_SIZE, SECTION_RAW_OFFSET, SECTION_RAW_SIZE, [](const uint8_t *section, uint64_t) {
+            return get(section, SECTION_RAW_SIZE) != 0 ? "its section " + section_name(section) : std::string();
+        });
+    if (!sections.empty())
+        return sections;
     const uint64_t headers_size = get(fields, OPTIONAL_HEADERS_SIZE);
     if (!f.within(0, headers_size))
         return cut_short(f, "its headers (SizeOfHeaders)", headers_size);
