@@ -1,4 +1,4 @@
-// Cost of one syllable lookup: the module's kana_lookup against the plain
+// Cost of one syllable lookup: the compile-time index against kana_lookup's
 // walk over the rows, per encoding and unit count, for syllables that have a
 // row ("hit") and for syllables or bytes that have none ("miss").
 //
@@ -65,6 +65,14 @@ std::vector<key> keys(int32_t encoding, int32_t count, bool hit)
 }
 
 // The loop alone: what a lookup costs here beyond the harness.
+// The compile-time index the one-step tables are derived from, for the
+// view the build gives (the SS2 of an EUC-JP key is not checked here).
+__attribute__((noinline)) int32_t index_lookup(int32_t encoding, int32_t count, const uint8_t *key,
+                                               const kana_table *table)
+{
+    return kana_lookup_coded(&kana_codes_of(encoding), count, key, table->unit_width);
+}
+
 __attribute__((noinline)) int32_t lookup_nothing(int32_t, int32_t count, const uint8_t *key, const kana_table *)
 {
     return key[0] - count;
@@ -99,8 +107,8 @@ void arguments(benchmark::internal::Benchmark *b)
                 b->Args({encoding, count, hit});
 }
 
+BENCHMARK(bench<index_lookup>)->Name("index_lookup")->Apply(arguments);
 BENCHMARK(bench<kana_lookup>)->Name("kana_lookup")->Apply(arguments);
-BENCHMARK(bench<kana_lookup_walk>)->Name("lookup_walk")->Apply(arguments);
 BENCHMARK(bench<lookup_nothing>)->Name("harness")->Args({0, 1, 1})->Args({2, 3, 1});
 
 }  // namespace

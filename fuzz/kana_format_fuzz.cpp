@@ -28,7 +28,9 @@
 //     standing next in the input (one-unit rows only with double-byte mode
 //     off), the input never passing the scan limit;
 //   - the scan stopped for a reason: the input is used up, fewer than 3
-//     bytes of room are left, or (EUC-JP) one byte of 80 or above is left.
+//     bytes of room are left, (EUC-JP) one byte of 80 or above is left, or
+//     (double-byte mode) a multi-byte character stands next that does not
+//     fit the room left or that the width cuts.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -36,6 +38,7 @@
 #include <vector>
 
 #include "kana/kana_format.h"
+#include "kana/kana_segment.h"
 #include "kana/kana_table.h"
 #include "module/exports.h"
 #include "standin/standin_host.h"
@@ -119,9 +122,22 @@ struct oracle {
 };
 
 // Whether the field reads as described above.
-bool field_reads_as_pieces(const encoding_sequences &e, bool dbcs, bool euc, const uint8_t *in,
-                           int32_t n, const uint8_t *out, int32_t room, int32_t tail)
+bool field_reads_as_pieces(const encoding_sequences &e, bool dbcs, int32_t encoding, bool cut,
+                           const uint8_t *in, int32_t n, const uint8_t *out, int32_t room,
+                           int32_t tail)
 {
+    const bool euc = encoding == 2;
+    // Whether a multi-byte character at i ends the scan with room - o left.
+    auto blocked = [&](int32_t o, int32_t i) {
+        if (!dbcs || i >= n)
+            return false;
+        const int32_t k = kana_piece_length(encoding, in + i, n - i);
+        if (k == 0)
+            return false;
+        if (k > n - i)
+            return cut || n - i > room - o;
+        return k > room - o;
+    };
     if (tail > room)
         return false;
     static std::unordered_set<uint64_t> seen;
@@ -136,7 +152,8 @@ bool field_reads_as_pieces(const encoding_sequences &e, bool dbcs, bool euc, con
     while (!stack.empty()) {
         auto [o, i] = stack.back();
         stack.pop_back();
-        if (o >= tail && (i == n || room - o < 3 || (euc && n - i == 1 && in[i] >= 0x80)))
+        if (o >= tail &&
+            (i == n || room - o < 3 || (euc && n - i == 1 && in[i] >= 0x80) || blocked(o, i)))
             return true;
         if (i >= n || o >= room)
             continue;
@@ -204,7 +221,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     s.dbcs_type = encoding_of(data[1]);
     const bool dbcs = s.answer && s.dbcs == 1;
     const int32_t encoding = s.answer ? s.dbcs_type : 0;
-    const bool euc = encoding == 2;
 
     const int32_t width = int16_at(data + 2);
     const int32_t output_length = int16_at(data + 4);
@@ -270,7 +286,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         tail--;
     check(result_length == tail);
     const int32_t room = width < length ? width : length;
-    check(field_reads_as_pieces(f.sequences.of(encoding), dbcs, euc, in, scanned, out,
-                                room > 0 ? room : 0, tail));
+    check(field_reads_as_pieces(f.sequences.of(encoding), dbcs, encoding, input_length > width, in,
+                                scanned, out, room > 0 ? room : 0, tail));
     return 0;
 }

@@ -8,14 +8,9 @@ void host_keep_context(host_context *context)
     host_context_kept.store(context, std::memory_order_release);
 }
 
-host_context *host_kept_context()
-{
-    return host_context_kept.load(std::memory_order_acquire);
-}
-
 void *host_alloc(uint64_t bytes)
 {
-    host_allocator *allocator = host_kept_context()->allocator;
+    host_allocator *allocator = host_context_kept.load(std::memory_order_acquire)->allocator;
     return allocator->alloc(allocator, bytes, HOST_ALLOC_FLAGS);
 }
 

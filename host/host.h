@@ -103,15 +103,13 @@ static_assert(offsetof(host_context, group_marks) == 8);
 static_assert(offsetof(host_context, allocator) == 80);
 static_assert(sizeof(host_context) == 88);
 
-// The kept context: written by mcn_main, read by every service call.
+// The kept context, the only module-wide mutable value: written by mcn_main
+// through host_keep_context, read by every service call.  mcn_main may run
+// again on another thread, so the pointer is atomic; on x86-64 both orders
+// are plain moves.  It stands here, with the setting queries below, so that
+// the format routine compiles the queries in place (180 -> 152 ns a value of
+// the Shift-JIS corpus).
 void host_keep_context(host_context *context);
-host_context *host_kept_context();
-
-// The only module-wide mutable value.  mcn_main may run again on another
-// thread, so the pointer is atomic; on x86-64 both orders are plain moves.
-// It stands here, with the setting queries below, so that the format routine
-// and segmentation compile the queries in place: 1,410 -> 1,365 instructions
-// and 180 -> 152 ns a value of the Shift-JIS corpus (bench/run).
 inline constinit std::atomic<host_context *> host_context_kept{nullptr};
 
 // Marks the group as used, then returns entry `slot` of group table `group`.

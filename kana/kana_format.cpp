@@ -109,19 +109,36 @@ int32_t copy_padded(const uint8_t *source, int32_t source_length, uint8_t *desti
 
 namespace {
 
+// Copies a piece passed through unchanged and returns the new end of the
+// text: past its last byte that is not a blank, else `kept`.
+uint8_t *copy_through(uint8_t *out, const uint8_t *p, int32_t length, uint8_t *kept)
+{
+    for (int32_t k = 0; k < length; k++) {
+        out[k] = p[k];
+        if (p[k] != BLANK)
+            kept = out + k + 1;
+    }
+    return kept;
+}
+
 // The scan of one call: each syllable found spelt in romaji, every other
-// byte copied.  Compiled once for each encoding the lookup index describes
-// (Indexed: the table is that encoding's view), and once for any other
-// table.  Returns the bytes written up to the last that is not a blank: past
-// them the field holds only blanks, so that is its trimmed length.
+// byte copied, multi-byte characters whole.  Compiled once for each
+// encoding whose one-step tables exist (Indexed: the table is that
+// encoding's view), and once for any other pairing of table and encoding.
+// Returns the bytes written up to the last that is not a blank: past them
+// the field holds only blanks, so that is its trimmed length.
 template <int32_t Encoding, bool Indexed>
 int32_t scan(const format_call *call, int32_t encoding, const kana_table *table, int32_t room)
 {
     const int32_t w = Indexed ? (Encoding == DBCS_TYPE_EUC ? 2 : 1) : table->unit_width;
     // Pointers in place of indices: fewer values to keep across the host
     // calls of each step, so that they stay in registers (Shift-JIS corpus:
-    // 692 -> 687 instructions and 71.0 -> 69.5 ns a value).
+    // 692 -> 687 instructions a value).
     const int32_t n = call->width < call->input_length ? call->width : call->input_length;
+    // A character that reaches past the scan limit is cut by the width when
+    // the value goes on past it: the scan ends there.  Where the value
+    // itself ends, its bytes are passed through as they came.
+    const bool cut_by_width = call->input_length > call->width;
     const uint8_t *p = call->input;
     const uint8_t *const end = p + (n > 0 ? n : 0);
     uint8_t *out = call->output;
@@ -133,39 +150,36 @@ int32_t scan(const format_call *call, int32_t encoding, const kana_table *table,
         const auto left = static_cast<int32_t>(out_end - out);
         int32_t units;
         int32_t row = -1;
-        if (Indexed && dbcs_encoding(now.encoding) == Encoding) {
+        const bool one_step = Indexed && dbcs_encoding(now.encoding) == Encoding;
+        if (one_step) {
             // The host answers the encoding of the table: segmentation and
             // lookup in one step.  A lone blank is read as a unit of one byte
             // that no row holds, in place of a byte passed alone: both copy
             // the byte (an EUC-JP blank, below 80, is passed alone here).
+            // Pieces are looked for below, where no row was found.
             if (Encoding == DBCS_TYPE_EUC && p[0] < 0x80)
                 units = -1;
             else if (Encoding == DBCS_TYPE_EUC && remaining < 2)
-                break;  // one byte of a unit left
+                units = 1;  // one byte of a unit left: it ends the scan below
             else
                 row = kana_syllable_at<Encoding>(now.dbcs, p, remaining, &units);
         } else {
-            units = kana_units_at(now.dbcs, now.encoding, w, p, remaining);
-            if (units != -1) {
+            units = kana_segment(now.dbcs, now.encoding, w, p, remaining);
+            if (units > 0) {
                 if (units * w > remaining)
                     break;
-                if constexpr (Indexed) {
-                    if (w == 1 || p[0] == EUC_SS2)
-                        row = kana_lookup_coded(&kana_codes_of(Encoding), units, p, w);
-                } else {
-                    uint8_t key[KEY_SIZE];
-                    std::memset(key, BLANK, sizeof key);
-                    copy_key(key, p, units * w);
-                    row = kana_lookup(encoding, units, key, table);
-                }
+                uint8_t key[KEY_SIZE];
+                std::memset(key, BLANK, sizeof key);
+                copy_key(key, p, units * w);
+                row = kana_lookup(encoding, units, key, table);
             }
         }
         if (row >= 0) {
             // The romaji, written with one four-byte store whose blanks land
             // on blanks where the field has room, else byte by byte, in place
-            // of copy_padded: 1,665 -> 1,410 instructions a value of the
-            // Shift-JIS corpus (callgrind); its length checked only where
-            // fewer than four bytes are left: 719 -> 692.
+            // of copy_padded (1,665 -> 1,410 instructions a value of the
+            // Shift-JIS corpus); its length checked only where fewer than four
+            // bytes are left.
             const romaji_piece &piece = pieces.of[row];
             if (left >= 4) {
                 std::memcpy(out, piece.bytes, 4);  // it fits: at most 3 letters
@@ -178,12 +192,32 @@ int32_t scan(const format_call *call, int32_t encoding, const kana_table *table,
             out += piece.length;
             kept = out;
             p += units * w;
-        } else {
-            // The byte (no syllable), or the syllable's first unit (no row),
-            // unchanged.
-            const int32_t length = units == -1 ? 1 : w;
-            if (length > left)
+            continue;
+        }
+        // No row: the byte (-1), the syllable's first unit, or a multi-byte
+        // piece, unchanged.
+        int32_t length = units == -1 ? 1 : w;
+        bool whole = false;
+        if (units < -1) {
+            length = -units;
+            whole = true;
+        } else if (one_step && now.dbcs == 1 && kana_piece_may_start(Encoding, p[0])) {
+            const int32_t piece = kana_piece_length(Encoding, p, remaining);
+            if (piece != 0) {
+                length = piece;
+                whole = true;
+            }
+        }
+        if (length > remaining) {
+            // A unit of EUC-JP with one byte left ends the scan, and so does
+            // a piece that the width cuts.
+            if (!whole || cut_by_width)
                 break;
+            length = remaining;
+        }
+        if (length > left)
+            break;
+        if (length <= 2) {
             const uint8_t first = p[0];
             out[0] = first;
             if (first != BLANK)
@@ -194,9 +228,11 @@ int32_t scan(const format_call *call, int32_t encoding, const kana_table *table,
                 if (second != BLANK)
                     kept = out + 2;
             }
-            out += length;
-            p += length;
+        } else {
+            kept = copy_through(out, p, length, kept);
         }
+        out += length;
+        p += length;
     }
     return static_cast<int32_t>(kept - call->output);
 }
@@ -206,9 +242,7 @@ int32_t scan(const format_call *call, int32_t encoding, const kana_table *table,
 int32_t kana_format(format_call *call)
 {
     const int32_t encoding = host_setting_int(SETTING_DBCS_TYPE);
-    const kana_table *table;
-    kana_table_build(&table);
-    const kana_code_map *const codes = kana_codes_for(encoding, table);
+    const kana_table *const table = kana_table_view();
 
     // The field is output_length bytes; a host that passes less than the
     // width still gets nothing written past its field.
@@ -217,15 +251,17 @@ int32_t kana_format(format_call *call)
     if (field > 0)
         std::memset(call->output, BLANK, static_cast<size_t>(field));
 
-    // The trimmed length counted as the field is written, in place of
-    // trimmed_length over the bytes written afterwards: 731 -> 719
-    // instructions a value of the Shift-JIS corpus (callgrind).
+    // The one-step tables hold for a view whose encoding agrees with the
+    // call's: the host may answer the two queries differently.  The trimmed
+    // length is counted as the field is written (731 -> 719 instructions a
+    // value of the Shift-JIS corpus, in place of trimmed_length afterwards).
+    const bool euc = encoding == DBCS_TYPE_EUC;
     int32_t kept;
-    if (codes == &kana_codes_sjis)
+    if (table == &kana_view_sjis && !euc)
         kept = scan<DBCS_TYPE_SJIS, true>(call, encoding, table, room);
-    else if (codes == &kana_codes_ebcdic)
+    else if (table == &kana_view_ebcdic && !euc)
         kept = scan<DBCS_TYPE_EBCDIC, true>(call, encoding, table, room);
-    else if (codes == &kana_codes_euc)
+    else if (table == &kana_view_euc && euc)
         kept = scan<DBCS_TYPE_EUC, true>(call, encoding, table, room);
     else
         kept = scan<-1, false>(call, encoding, table, room);

@@ -1,7 +1,7 @@
-// The straight walk over the rows; the index lookup is inline in kana_lookup.h.
+// Syllable lookup: the straight walk over the rows.
 #include "kana/kana_lookup.h"
 
-int32_t kana_lookup_walk(int32_t encoding, int32_t count, const uint8_t *key, const kana_table *table)
+int32_t kana_lookup(int32_t encoding, int32_t count, const uint8_t *key, const kana_table *table)
 {
     const int32_t w = table->unit_width;
     int32_t found = -1;

@@ -6,14 +6,8 @@
 #include "host/host.h"
 #include "kana/kana_table.h"
 
-// The same lookup as a straight walk over the rows in order: the definition
-// kana_lookup is held to, and what it falls back on for a table it has no
-// index for.
-int32_t kana_lookup_walk(int32_t encoding, int32_t count, const uint8_t *key,
-                         const kana_table *table);
-
-// Syllable lookup through an index built at compile time, with the straight
-// walk over the rows kept for tables the index does not describe.
+// The lookup through an index built at compile time: the rows kana_lookup
+// finds, for the three tables kana_table_view points at.
 //
 // The index works on unit codes: the code of a unit is its JIS X 0201 byte
 // less A0 (6 to 63 for the bytes A6 to DF of the rows), 0 for NUL and
@@ -131,24 +125,6 @@ constexpr const kana_code_map &kana_codes_of(int32_t encoding)
                                           : kana_codes_sjis;
 }
 
-// The code map for a lookup in `encoding` with `table`, or null when the index
-// does not describe the pair (the host changed the setting between the two
-// reads of a call, or a table kana_table_build did not fill): the index holds
-// for a table built by kana_table_build whose encoding agrees with `encoding`.
-inline const kana_code_map *kana_codes_for(int32_t encoding, const kana_table *table)
-{
-    const uint8_t *first = table->entries[0];
-    const int32_t w = table->unit_width;
-    const bool euc = encoding == DBCS_TYPE_EUC;
-    if (first == kana_bytes_sjis[0] && w == 1 && !euc)
-        return &kana_codes_sjis;
-    if (first == kana_bytes_ebcdic[0] && w == 1 && !euc)
-        return &kana_codes_ebcdic;
-    if (first == kana_bytes_euc[0] && w == 2 && euc)
-        return &kana_codes_euc;
-    return nullptr;
-}
-
 // The index lookup of `count` (1 to 3) units of width w at `units`, through
 // `codes`; in EUC-JP (w = 2) the caller has checked the first unit's SS2.
 // Reads only the kana byte of each of the count units.  (The format loop
@@ -169,24 +145,15 @@ constexpr int32_t kana_lookup_coded(const kana_code_map *codes, int32_t count, c
     return kana_by_code.three[kana_by_code.prefix[c1][c2]][c3] - 1;
 }
 
-// Finds the row for the `count` units (count * unit_width bytes) at `key`.
-// `encoding` is the SETTING_DBCS_TYPE value of the call: DBCS_TYPE_EUC compares
-// the first unit on both its bytes, any other value on one; of later units only
-// the kana byte is compared.  A one-unit syllable takes the first matching row,
-// a two- or three-unit syllable the last; the result is the row a walk over
-// the table's entries in row order finds.  Returns the row, or -1 when no row
-// matches or `count` is not 1 to 3.  `table` is one that kana_table_build
-// filled.
+// Finds the row for the `count` units (count * unit_width bytes) at `key`:
+// a straight walk over the table's entries in row order.  `encoding` is the
+// SETTING_DBCS_TYPE value of the call: DBCS_TYPE_EUC compares the first unit
+// on both its bytes, any other value on one; of later units only the kana
+// byte is compared.  A one-unit syllable takes the first matching row, a two-
+// or three-unit syllable the last.  Returns the row, or -1 when no row
+// matches or `count` is not 1 to 3.
+//
+// The format loop reads the same rows through the one-step tables of
+// kana_syllable.h, derived from kana_lookup_coded; it walks only where the
+// host's answers within one call leave the encoding and the table apart.
 int32_t kana_lookup(int32_t encoding, int32_t count, const uint8_t *key, const kana_table *table);
-
-inline int32_t kana_lookup(int32_t encoding, int32_t count, const uint8_t *key, const kana_table *table)
-{
-    if (count < 1 || count > 3)
-        return -1;
-    const kana_code_map *codes = kana_codes_for(encoding, table);
-    if (codes == nullptr)
-        return kana_lookup_walk(encoding, count, key, table);
-    if (table->unit_width == 2 && key[0] != EUC_SS2)
-        return -1;
-    return kana_lookup_coded(codes, count, key, table->unit_width);
-}

@@ -1,9 +1,13 @@
-// Syllable segmentation: how many katakana units at one position of the input
-// belong together, judged by byte classes alone.
+// Syllable segmentation: what the scan takes at one position of the input.
+// Either one to three katakana units that belong together by their byte
+// classes, or, in double-byte mode, a multi-byte character (or an EBCDIC
+// double-byte section) that is passed through whole.
 //
-// The definitions stand here, inline, so that the format loop compiles the
-// segmentation in place (with the lookup: 1,059 -> 865 instructions and 131 -> 108
-// ns a value of the Shift-JIS corpus, bench/run).
+// kana_segment is the one definition of the rule, for settings already asked
+// for; kana_unit_count adds the two setting queries; the format loop and the
+// one-step tables of kana_syllable.h are built from its two halves,
+// kana_piece_length and kana_joined_units.  The definitions stand here,
+// inline, so that the format loop compiles them in place.
 #pragma once
 
 #include <cstdint>
@@ -11,8 +15,10 @@
 #include "host/host.h"
 #include "kana/kana_table.h"
 
-// Byte classes of a unit's kana byte.  The bit positions matter: the
-// segmentation combines them by shifts.
+inline constexpr uint8_t KANA_BLANK = 0x20;
+
+// Byte classes of a unit's kana byte.  The bit positions matter: the join
+// rule combines them by shifts.
 enum : uint8_t {
     KANA_MODIFIER = 1,      // small ｧ..ｮ or a sound mark: joins the unit before it
     KANA_NO_START = 2,      // a vowel other than ｳ, or a small kana: never starts a longer syllable
@@ -31,7 +37,7 @@ constexpr void kana_mark_classes(kana_class_table &t, int lo, int hi, uint8_t bi
         t.of[b] |= bits;
 }
 
-// Shift-JIS and EUC-JP: JIS X 0201 bytes.
+// Shift-JIS and EUC-JP: the JIS X 0201 bytes.
 constexpr kana_class_table kana_derive_jis_classes()
 {
     kana_class_table t{};
@@ -46,36 +52,112 @@ constexpr kana_class_table kana_derive_jis_classes()
     return t;
 }
 
-// EBCDIC: IBM code page 290.  The small ｯ (56) is no modifier, but unlike in
-// JIS X 0201 it may start a longer syllable.
+inline constexpr kana_class_table kana_classes_jis = kana_derive_jis_classes();
+
+// EBCDIC: the same classes carried to the code page 290 bytes, with one
+// difference: the small ｯ (56) may start a longer syllable there.
 constexpr kana_class_table kana_derive_ebcdic_classes()
 {
     kana_class_table t{};
-    kana_mark_classes(t, 0x47, 0x49, KANA_MODIFIER | KANA_THREE_THIRD | KANA_NO_START);  // ｧ ｨ ｩ
-    kana_mark_classes(t, 0x51, 0x55, KANA_MODIFIER | KANA_THREE_THIRD | KANA_NO_START);  // ｪ ｫ ｬ ｭ ｮ
-    kana_mark_classes(t, 0xBE, 0xBF, KANA_MODIFIER | KANA_THREE_SECOND);                 // ﾞ ﾟ
-    kana_mark_classes(t, 0x81, 0x82, KANA_NO_START);                                     // ｱ ｲ
-    kana_mark_classes(t, 0x84, 0x85, KANA_NO_START);                                     // ｴ ｵ
-    const uint8_t first[] = {0x83, 0x87, 0x8D, 0x92, 0x9E};  // ｳ ｷ ｼ ﾁ ﾋ
-    for (uint8_t b : first)
-        t.of[b] |= KANA_THREE_FIRST;
+    for (int jis = 0xA6; jis <= 0xDF; jis++)
+        t.of[kana_ebcdic_of_jis[jis - 0xA0]] = kana_classes_jis.of[jis];
+    t.of[kana_ebcdic_of_jis[0xAF - 0xA0]] &= static_cast<uint8_t>(~KANA_NO_START);
     return t;
 }
 
-inline constexpr kana_class_table kana_classes_jis = kana_derive_jis_classes();
 inline constexpr kana_class_table kana_classes_ebcdic = kana_derive_ebcdic_classes();
 
+// The EBCDIC classes as they were always written out byte by byte.
+constexpr bool kana_ebcdic_classes_as_listed()
+{
+    constexpr uint8_t small = KANA_MODIFIER | KANA_THREE_THIRD | KANA_NO_START;
+    for (int b = 0; b < 256; b++) {
+        uint8_t expected = 0;
+        if ((b >= 0x47 && b <= 0x49) || (b >= 0x51 && b <= 0x55))
+            expected = small;  // ｧ .. ｮ
+        else if (b == 0xBE || b == 0xBF)
+            expected = KANA_MODIFIER | KANA_THREE_SECOND;  // ﾞ ﾟ
+        else if (b == 0x81 || b == 0x82 || b == 0x84 || b == 0x85)
+            expected = KANA_NO_START;  // ｱ ｲ ｴ ｵ
+        else if (b == 0x83 || b == 0x87 || b == 0x8D || b == 0x92 || b == 0x9E)
+            expected = KANA_THREE_FIRST;  // ｳ ｷ ｼ ﾁ ﾋ
+        if (kana_classes_ebcdic.of[b] != expected)
+            return false;
+    }
+    return true;
+}
+static_assert(kana_ebcdic_classes_as_listed());
 static_assert(kana_classes_jis.of[0xAF] == KANA_NO_START && kana_classes_ebcdic.of[0x56] == 0);
-static_assert(kana_classes_jis.of[0xB3] == KANA_THREE_FIRST &&
-              kana_classes_ebcdic.of[0x83] == KANA_THREE_FIRST);
-// A byte that joins a unit before it is never NUL, in either table.
+// NUL joins nothing, in either table: the one-step tables read a unit out
+// of reach as NUL.
 static_assert(kana_classes_jis.of[0] == 0 && kana_classes_ebcdic.of[0] == 0);
+
+// The bytes that begin a multi-byte character in double-byte mode.
+inline constexpr uint8_t EBCDIC_SHIFT_OUT = 0x0E;  // starts a double-byte section
+inline constexpr uint8_t EBCDIC_SHIFT_IN = 0x0F;   // ends it
+inline constexpr uint8_t EUC_SS3 = 0x8F;           // starts a JIS X 0212 character
+
+constexpr bool kana_sjis_lead(uint8_t b)
+{
+    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
+
+constexpr bool kana_sjis_trail(uint8_t b)
+{
+    return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC);
+}
+
+constexpr bool kana_euc_byte(uint8_t b)
+{
+    return b >= 0xA1 && b <= 0xFE;
+}
+
+// Whether a multi-byte piece may start with byte b in `encoding` (a
+// DBCS_TYPE_* value): the first test of kana_piece_length.
+constexpr bool kana_piece_may_start(int32_t encoding, uint8_t b)
+{
+    if (encoding == DBCS_TYPE_EBCDIC)
+        return b == EBCDIC_SHIFT_OUT;
+    if (encoding == DBCS_TYPE_EUC)
+        return b == EUC_SS3;
+    return kana_sjis_lead(b);
+}
+
+// The multi-byte piece at p in double-byte mode, with `remaining` bytes (at
+// least 1) before the scan limit: 0 when none starts there, else its length
+// k (2 or more), the bytes passed through whole.
+//   Shift-JIS: a lead byte and a trail byte; a lead byte right before the
+//     limit is a character of 2 that reaches past it.
+//   EBCDIC: shift-out up to and including the next shift-in; without a
+//     shift-in before the limit, remaining + 1.
+//   EUC-JP: SS3 and two bytes A1 .. FE; SS3 with fewer than two bytes before
+//     the limit, all A1 .. FE, is a character of 3 that reaches past it.
+// A result above `remaining` is a piece that reaches past the scan limit.
+// A lead byte followed by any other byte starts no piece.
+constexpr int32_t kana_piece_length(int32_t encoding, const uint8_t *p, int32_t remaining)
+{
+    if (!kana_piece_may_start(encoding, p[0]))
+        return 0;
+    if (encoding == DBCS_TYPE_EBCDIC) {
+        for (int32_t k = 1; k < remaining; k++)
+            if (p[k] == EBCDIC_SHIFT_IN)
+                return k + 1;
+        return remaining + 1;
+    }
+    if (encoding == DBCS_TYPE_EUC) {
+        for (int32_t k = 1; k < 3 && k < remaining; k++)
+            if (!kana_euc_byte(p[k]))
+                return 0;
+        return 3;
+    }
+    return remaining == 1 || kana_sjis_trail(p[1]) ? 2 : 0;
+}
 
 // Whether the second and the third unit at p are within reach of the first:
 // the second only with double-byte mode on and when it ends the scan or
 // leaves room for a third, the third only when it fits; in EUC-JP only a
 // unit with SS2 first, any other pair of bytes being a character of its own.
-// Each is 0 or 1.  Reads no byte at or beyond the scan limit.
+// Each is 0 or 1.
 struct kana_reach {
     uint32_t second;
     uint32_t third;
@@ -106,10 +188,13 @@ constexpr int32_t kana_join_rule(uint32_t c1, uint32_t c2, uint32_t c3, kana_rea
     return static_cast<int32_t>(two + three);
 }
 
-// How many units after the first at p join it into one syllable: 0, 1 or 2,
-// for settings already asked for, `remaining` (at least 1) bytes before the
-// scan limit, and in EUC-JP a first byte of 80 or above.
-//
+// The classes of a DBCS_TYPE_* encoding.
+constexpr const uint8_t *kana_classes_of(int32_t encoding)
+{
+    return encoding == DBCS_TYPE_EBCDIC ? kana_classes_ebcdic.of : kana_classes_jis.of;
+}
+
+// How many units after the first at p join it into one syllable: 0, 1 or 2.
 // Which units join follows the value's bytes, which no branch predictor can
 // guess, so the tests are combined as bits and the later units read at
 // indices chosen without a branch: a unit that lies beyond the scan limit is
@@ -120,25 +205,37 @@ constexpr int32_t kana_joined_units(uint8_t dbcs, int32_t encoding, int32_t w, c
     const kana_reach reach = kana_reach_at(dbcs, encoding, w, p, remaining);
     const int32_t two_mask = -static_cast<int32_t>(remaining >= 2 * w);
     const int32_t three_mask = -static_cast<int32_t>(remaining >= 3 * w);
-    const uint8_t *classes =
-        encoding == DBCS_TYPE_EBCDIC ? kana_classes_ebcdic.of : kana_classes_jis.of;
+    const uint8_t *classes = kana_classes_of(encoding);
     const uint32_t c1 = classes[p[(w - 1) & two_mask]];
     const uint32_t c2 = classes[p[(2 * w - 1) & two_mask]];
     const uint32_t c3 = classes[p[(3 * w - 1) & three_mask]];
     return kana_join_rule(c1, c2, c3, reach);
 }
 
-// The segmentation of kana_unit_count for settings already asked for.
-inline int32_t kana_units_at(uint8_t dbcs, int32_t encoding, int32_t w, const uint8_t *p,
-                             int32_t remaining)
+// The segmentation rule, for the first byte of SETTING_DBCS `dbcs`, the
+// SETTING_DBCS_TYPE value `encoding`, the table's unit width w and
+// `remaining` bytes (at least 1) from p to the scan limit.  Returns
+//   -1          pass the one byte at p through;
+//    1, 2, 3    a syllable of that many units;
+//   -k (k >= 2) pass the k bytes at p through whole: a multi-byte character
+//               or an EBCDIC double-byte section (double-byte mode only); k
+//               above `remaining` when the piece reaches past the limit.
+// A result of 2 or 3 always fits before the limit; 1 may not in EUC-JP when
+// a lone byte is left.  No byte at or beyond the scan limit is read.
+constexpr int32_t kana_segment(uint8_t dbcs, int32_t encoding, int32_t w, const uint8_t *p,
+                               int32_t remaining)
 {
-    constexpr uint8_t BLANK = 0x20;
     // In EUC-JP a byte below 80 is a character of its own, whatever the mode.
     if (encoding == DBCS_TYPE_EUC && p[0] < 0x80)
         return -1;
+    if (dbcs == 1) {
+        const int32_t piece = kana_piece_length(encoding, p, remaining);
+        if (piece != 0)
+            return -piece;
+    }
     const int32_t joined = kana_joined_units(dbcs, encoding, w, p, remaining);
     if (joined == 0)
-        return p[0] == BLANK ? -1 : 1;
+        return p[0] == KANA_BLANK ? -1 : 1;
     return 1 + joined;
 }
 
@@ -155,16 +252,13 @@ inline kana_segment_settings kana_ask_segment_settings()
     return {dbcs, encoding};
 }
 
-// Examines the unit at input[position] with `remaining` bytes (at least 1) left
-// before the scan limit, and asks the host for SETTING_DBCS and
-// SETTING_DBCS_TYPE at every call.  Returns
-//   -1  pass the byte at the position through unchanged,
-//    1, 2 or 3  a syllable of that many units.
-// A result of 2 or 3 always fits before the scan limit; 1 may not in EUC-JP
-// when a lone byte is left.  No byte at or beyond the scan limit is read.
+// kana_segment for the unit at input[position], with `remaining` bytes (at
+// least 1) before the scan limit, the unit width of `table` and the settings
+// asked for anew at every call.  The format loop makes the same queries and
+// applies the same rule itself (kana_format.cpp).
 inline int32_t kana_unit_count(const kana_table *table, const uint8_t *input, int32_t position,
                                int32_t remaining)
 {
     const kana_segment_settings s = kana_ask_segment_settings();
-    return kana_units_at(s.dbcs, s.encoding, table->unit_width, input + position, remaining);
+    return kana_segment(s.dbcs, s.encoding, table->unit_width, input + position, remaining);
 }

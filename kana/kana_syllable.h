@@ -111,6 +111,20 @@ constexpr bool kana_classes_follow_codes(const kana_code_map &codes, const kana_
 }
 static_assert(kana_classes_follow_codes(kana_codes_sjis, kana_classes_jis) &&
               kana_classes_follow_codes(kana_codes_ebcdic, kana_classes_ebcdic));
+// A byte that may start a multi-byte piece is no unit of any row, so the
+// step finds no row wherever a piece starts (in EUC-JP, SS3 is no SS2): the
+// format loop looks for pieces only where no row was found.
+constexpr bool kana_piece_starts_have_no_row(const kana_code_map &codes, int32_t encoding)
+{
+    for (int32_t b = 0; b < 256; b++)
+        if (kana_piece_may_start(encoding, static_cast<uint8_t>(b)) &&
+            (encoding == DBCS_TYPE_EUC ? b == EUC_SS2 : codes.of[b] != KANA_CODE_NONE))
+            return false;
+    return true;
+}
+static_assert(kana_piece_starts_have_no_row(kana_codes_sjis, DBCS_TYPE_SJIS) &&
+              kana_piece_starts_have_no_row(kana_codes_ebcdic, DBCS_TYPE_EBCDIC) &&
+              kana_piece_starts_have_no_row(kana_codes_euc, DBCS_TYPE_EUC));
 inline constexpr kana_pair_table kana_pairs_jis = kana_derive_pairs(kana_codes_sjis, DBCS_TYPE_SJIS);
 inline constexpr kana_pair_table kana_pairs_ebcdic =
     kana_derive_pairs(kana_codes_ebcdic, DBCS_TYPE_EBCDIC);
@@ -130,8 +144,7 @@ inline int32_t kana_syllable_at(uint8_t dbcs, const uint8_t *p, int32_t remainin
     constexpr bool euc = Encoding == DBCS_TYPE_EUC;
     constexpr int32_t w = euc ? 2 : 1;
     constexpr const kana_code_map &codes = kana_codes_of(Encoding);
-    constexpr const uint8_t *classes =
-        Encoding == DBCS_TYPE_EBCDIC ? kana_classes_ebcdic.of : kana_classes_jis.of;
+    constexpr const uint8_t *classes = kana_classes_of(Encoding);
     constexpr const kana_pair_table &pairs =
         Encoding == DBCS_TYPE_EBCDIC ? kana_pairs_ebcdic : kana_pairs_jis;
 

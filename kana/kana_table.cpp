@@ -90,8 +90,6 @@ static_assert(kana_bytes_ebcdic[0][0] == 0x9E && kana_bytes_ebcdic[0][1] == 0xBF
 
 int32_t kana_table_build(kana_table *table)
 {
-    const kana_table *view;
-    kana_table_build(&view);
-    *table = *view;
+    *table = *kana_table_view();
     return 1;
 }

@@ -287,22 +287,22 @@ inline constexpr kana_table kana_view_sjis = kana_derive_view(kana_bytes_sjis, 1
 inline constexpr kana_table kana_view_euc = kana_derive_view(kana_bytes_euc, 2);
 inline constexpr kana_table kana_view_ebcdic = kana_derive_view(kana_bytes_ebcdic, 1);
 
-// Asks the host for SETTING_DBCS_TYPE and points `*view` at the view for that
-// encoding: 1 EBCDIC, 2 EUC-JP, any other value Shift-JIS.  Returns 1.
-// A pointer to a constant view in place of 156 entry stores on every call:
-// 2,780 -> 1,951 instructions and 342 -> 280 ns a value of the Shift-JIS
-// corpus (bench/run: callgrind, drelmox_bench); inline with the format loop.
-inline int32_t kana_table_build(const kana_table **view)
+// Asks the host for SETTING_DBCS_TYPE and returns the view for that
+// encoding: 1 EBCDIC, 2 EUC-JP, any other value Shift-JIS.  This is the
+// format routine's table build: a pointer to a constant view in place of 156
+// entry stores on every call (2,780 -> 1,951 instructions a value of the
+// Shift-JIS corpus, callgrind), inline with the format loop.
+inline const kana_table *kana_table_view()
 {
     const int32_t encoding = host_setting_int(SETTING_DBCS_TYPE);
     if (encoding == DBCS_TYPE_EBCDIC)
-        *view = &kana_view_ebcdic;
-    else if (encoding == DBCS_TYPE_EUC)
-        *view = &kana_view_euc;
-    else
-        *view = &kana_view_sjis;
-    return 1;
+        return &kana_view_ebcdic;
+    if (encoding == DBCS_TYPE_EUC)
+        return &kana_view_euc;
+    return &kana_view_sjis;
 }
 
-// The same, with the view copied into the caller's own record.
+// Asks the host for SETTING_DBCS_TYPE and fills every field of `table` for
+// that encoding.  Returns 1: there is no failure.  The format routine takes
+// the same view by pointer, through kana_table_view.
 int32_t kana_table_build(kana_table *table);

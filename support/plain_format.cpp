@@ -49,13 +49,23 @@ int32_t plain_format(format_call *call)
         int32_t piece_length = 1;
         int32_t consumed = 1;
         const int32_t units = kana_unit_count(&table, call->input, i, n - i);
-        if (units != -1) {
+        if (units < -1) {
+            // A multi-byte piece, whole; one that reaches past the scan limit
+            // ends the scan where the width cut the value, and is the bytes
+            // up to the limit where the value ends there.
+            piece_length = consumed = -units;
+            if (piece_length > n - i) {
+                if (call->input_length > call->width)
+                    break;
+                piece_length = consumed = n - i;
+            }
+        } else if (units != -1) {
             if (i + units * w > n)
                 break;
             uint8_t key[10];
             std::memset(key, BLANK, sizeof key);
             std::memcpy(key, call->input + i, static_cast<size_t>(units * w));
-            const int32_t row = kana_lookup_walk(encoding, units, key, &table);
+            const int32_t row = kana_lookup(encoding, units, key, &table);
             piece_length = consumed = w;
             if (row >= 0) {
                 piece = reinterpret_cast<const uint8_t *>(kana_romaji[row]);

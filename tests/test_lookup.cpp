@@ -19,6 +19,25 @@
 
 namespace {
 
+// The lookup through the compile-time index, for the three views the build
+// gives; any other table is walked, the index not describing it.
+int32_t index_lookup(int32_t encoding, int32_t count, const uint8_t *key, const kana_table *table)
+{
+    const bool euc = encoding == DBCS_TYPE_EUC;
+    const kana_code_map *codes = nullptr;
+    if (table->entries[0] == kana_bytes_sjis[0] && table->unit_width == 1 && !euc)
+        codes = &kana_codes_sjis;
+    else if (table->entries[0] == kana_bytes_ebcdic[0] && table->unit_width == 1 && !euc)
+        codes = &kana_codes_ebcdic;
+    else if (table->entries[0] == kana_bytes_euc[0] && table->unit_width == 2 && euc)
+        codes = &kana_codes_euc;
+    if (codes == nullptr || count < 1 || count > 3)
+        return kana_lookup(encoding, count, key, table);
+    if (table->unit_width == 2 && key[0] != EUC_SS2)
+        return -1;
+    return kana_lookup_coded(codes, count, key, table->unit_width);
+}
+
 class lookup : public host_test {
 protected:
     kana_table built(int32_t setting)
@@ -141,8 +160,8 @@ struct equality_checker {
     void check(int32_t count, const uint8_t *key)
     {
         keys++;
-        int32_t fast = kana_lookup(encoding, count, key, table);
-        int32_t walk = kana_lookup_walk(encoding, count, key, table);
+        int32_t fast = index_lookup(encoding, count, key, table);
+        int32_t walk = kana_lookup(encoding, count, key, table);
         if (fast != walk && failures++ < 10) {
             ::testing::Message bytes;
             for (int32_t i = 0; i < count * table->unit_width; i++)
