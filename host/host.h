@@ -107,8 +107,8 @@ static_assert(sizeof(host_context) == 88);
 // through host_keep_context, read by every service call.  mcn_main may run
 // again on another thread, so the pointer is atomic; on x86-64 both orders
 // are plain moves.  It stands here, with the setting queries below, so that
-// the format routine compiles the queries in place (180 -> 152 ns a value of
-// the Shift-JIS corpus).
+// the format routine compiles the queries in place (about 28 ns a value less
+// on the Shift-JIS corpus).
 void host_keep_context(host_context *context);
 inline constinit std::atomic<host_context *> host_context_kept{nullptr};
 

@@ -55,22 +55,6 @@ static_assert(pieces_are_letters());
 static_assert(pieces.of[55].length == 3 && pieces.of[55].bytes[2] == 'I' &&
               pieces.of[149].length == 1 && pieces.of[149].bytes[1] == BLANK);
 
-// Copies the 1 to 6 bytes of a syllable into the key with two overlapping
-// fixed-size moves, none past the syllable, in place of a call of memcpy:
-// 1,679 -> 1,665 instructions a value of the Shift-JIS corpus (callgrind).
-void copy_key(uint8_t *key, const uint8_t *syllable, int32_t length)
-{
-    if (length >= 4) {
-        std::memcpy(key, syllable, 4);
-        std::memcpy(key + length - 4, syllable + length - 4, 4);
-    } else if (length >= 2) {
-        std::memcpy(key, syllable, 2);
-        std::memcpy(key + length - 2, syllable + length - 2, 2);
-    } else {
-        key[0] = syllable[0];
-    }
-}
-
 }  // namespace
 
 uint64_t trimmed_length(const uint8_t *buffer, uint64_t length)
@@ -132,8 +116,7 @@ int32_t scan(const format_call *call, int32_t encoding, const kana_table *table,
 {
     const int32_t w = Indexed ? (Encoding == DBCS_TYPE_EUC ? 2 : 1) : table->unit_width;
     // Pointers in place of indices: fewer values to keep across the host
-    // calls of each step, so that they stay in registers (Shift-JIS corpus:
-    // 692 -> 687 instructions a value).
+    // calls of each step, so that they stay in registers.
     const int32_t n = call->width < call->input_length ? call->width : call->input_length;
     // A character that reaches past the scan limit is cut by the width when
     // the value goes on past it: the scan ends there.  Where the value
@@ -170,14 +153,14 @@ int32_t scan(const format_call *call, int32_t encoding, const kana_table *table,
                     break;
                 uint8_t key[KEY_SIZE];
                 std::memset(key, BLANK, sizeof key);
-                copy_key(key, p, units * w);
+                std::memcpy(key, p, static_cast<size_t>(units * w));
                 row = kana_lookup(encoding, units, key, table);
             }
         }
         if (row >= 0) {
             // The romaji, written with one four-byte store whose blanks land
             // on blanks where the field has room, else byte by byte, in place
-            // of copy_padded (1,665 -> 1,410 instructions a value of the
+            // of copy_padded (about 250 instructions a value fewer on the
             // Shift-JIS corpus); its length checked only where fewer than four
             // bytes are left.
             const romaji_piece &piece = pieces.of[row];
@@ -253,8 +236,8 @@ int32_t kana_format(format_call *call)
 
     // The one-step tables hold for a view whose encoding agrees with the
     // call's: the host may answer the two queries differently.  The trimmed
-    // length is counted as the field is written (731 -> 719 instructions a
-    // value of the Shift-JIS corpus, in place of trimmed_length afterwards).
+    // length is counted as the field is written, in place of trimmed_length
+    // over the field afterwards.
     const bool euc = encoding == DBCS_TYPE_EUC;
     int32_t kept;
     if (table == &kana_view_sjis && !euc)

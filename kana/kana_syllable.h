@@ -15,15 +15,13 @@
 // The unit count itself comes from the join rule on byte classes, not from
 // the tables: the scan's next position waits for it, and two loads (byte,
 // class) put it there sooner than four (byte, code, pair, third).  The third
-// unit is read only after a pair that may take one.  Shift-JIS corpus,
-// measured against the branching segmentation and index lookup
-// (bench/run, fastest of seven; callgrind):
+// unit is read only after a pair that may take one.  The step takes 75 ns a
+// value of the Shift-JIS corpus where segmentation and then the index lookup
+// took 105 (bench/notes.md has the forms tried).
 //
-//                                          ns a value  instructions
-//   segmentation, then the index lookup        105          865
-//   this step, count from the tables            102          801
-//   this step, count from the classes            89          877
-//   and the third only where it may join         75          731
+// Multi-byte pieces are not the step's business: no piece starts with a
+// byte that is a unit of a row, so where one starts the step finds no row,
+// and the format loop looks for pieces there (kana_piece_length).
 #pragma once
 
 #include <cstdint>

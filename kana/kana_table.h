@@ -290,7 +290,7 @@ inline constexpr kana_table kana_view_ebcdic = kana_derive_view(kana_bytes_ebcdi
 // Asks the host for SETTING_DBCS_TYPE and returns the view for that
 // encoding: 1 EBCDIC, 2 EUC-JP, any other value Shift-JIS.  This is the
 // format routine's table build: a pointer to a constant view in place of 156
-// entry stores on every call (2,780 -> 1,951 instructions a value of the
+// entry stores on every call (about 830 instructions a value fewer on the
 // Shift-JIS corpus, callgrind), inline with the format loop.
 inline const kana_table *kana_table_view()
 {
