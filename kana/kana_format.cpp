@@ -121,7 +121,6 @@ int32_t scan(const format_call *call, int32_t encoding, const kana_table *table,
     // A character that reaches past the scan limit is cut by the width when
     // the value goes on past it: the scan ends there.  Where the value
     // itself ends, its bytes are passed through as they came.
-    const bool cut_by_width = call->input_length > call->width;
     const uint8_t *p = call->input;
     const uint8_t *const end = p + (n > 0 ? n : 0);
     uint8_t *out = call->output;
@@ -133,17 +132,16 @@ int32_t scan(const format_call *call, int32_t encoding, const kana_table *table,
         const auto left = static_cast<int32_t>(out_end - out);
         int32_t units;
         int32_t row = -1;
-        const bool one_step = Indexed && dbcs_encoding(now.encoding) == Encoding;
-        if (one_step) {
+        if (Indexed && dbcs_encoding(now.encoding) == Encoding) {
             // The host answers the encoding of the table: segmentation and
             // lookup in one step.  A lone blank is read as a unit of one byte
             // that no row holds, in place of a byte passed alone: both copy
             // the byte (an EUC-JP blank, below 80, is passed alone here).
-            // Pieces are looked for below, where no row was found.
+            // Multi-byte pieces are looked for below, where no row was found.
             if (Encoding == DBCS_TYPE_EUC && p[0] < 0x80)
                 units = -1;
             else if (Encoding == DBCS_TYPE_EUC && remaining < 2)
-                units = 1;  // one byte of a unit left: it ends the scan below
+                units = 1;  // one byte of a unit left
             else
                 row = kana_syllable_at<Encoding>(now.dbcs, p, remaining, &units);
         } else {
@@ -157,7 +155,7 @@ int32_t scan(const format_call *call, int32_t encoding, const kana_table *table,
                 row = kana_lookup(encoding, units, key, table);
             }
         }
-        if (row >= 0) {
+        if (row >= 0) [[likely]] {
             // The romaji, written with one four-byte store whose blanks land
             // on blanks where the field has room, else byte by byte, in place
             // of copy_padded (about 250 instructions a value fewer on the
@@ -180,21 +178,21 @@ int32_t scan(const format_call *call, int32_t encoding, const kana_table *table,
         // No row: the byte (-1), the syllable's first unit, or a multi-byte
         // piece, unchanged.
         int32_t length = units == -1 ? 1 : w;
-        bool whole = false;
-        if (units < -1) {
+        bool whole = units < -1;
+        if (whole) {
             length = -units;
-            whole = true;
-        } else if (one_step && now.dbcs == 1 && kana_piece_may_start(Encoding, p[0])) {
+        } else if (Indexed && now.dbcs == 1 && dbcs_encoding(now.encoding) == Encoding &&
+                   kana_piece_may_start(Encoding, p[0])) {
             const int32_t piece = kana_piece_length(Encoding, p, remaining);
-            if (piece != 0) {
+            whole = piece != 0;
+            if (whole)
                 length = piece;
-                whole = true;
-            }
         }
         if (length > remaining) {
-            // A unit of EUC-JP with one byte left ends the scan, and so does
-            // a piece that the width cuts.
-            if (!whole || cut_by_width)
+            // A unit of EUC-JP with one byte left ends the scan.  A piece
+            // that reaches past the scan limit ends it where the width cut
+            // the value, and is passed as it came where the value ends there.
+            if (!whole || call->input_length > call->width)
                 break;
             length = remaining;
         }
