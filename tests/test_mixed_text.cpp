@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "guarded_memory.h"
+#include "support/guarded_memory.h"
 #include "module_fixture.h"
 
 namespace {
 
-constexpr int32_t SJIS = standin::DBCS_TYPE_SJIS;
-constexpr int32_t EBCDIC = standin::DBCS_TYPE_EBCDIC;
-constexpr int32_t EUC = standin::DBCS_TYPE_EUC;
+constexpr int32_t SJIS = DBCS_TYPE_SJIS;
+constexpr int32_t EBCDIC = DBCS_TYPE_EBCDIC;
+constexpr int32_t EUC = DBCS_TYPE_EUC;
 constexpr uint8_t FENCE = 0xEE;
 
 struct mode_outcome {
@@ -118,7 +118,7 @@ TEST_F(mixed_text, multibyte_characters_pass_whole_in_double_byte_mode_only)
             std::string buffer(16 + field + 16, static_cast<char>(FENCE));
             int32_t result_length = -7;
             host.clear_calls();
-            standin::call_format(binding.format, c.width, input, length, buffer.data() + 16,
+            format_checked(binding.format, c.width, input, length, buffer.data() + 16,
                                  c.output_length, &result_length);
             std::string want = expected.text + std::string(field - expected.text.size(), ' ');
             EXPECT_EQ(hex(buffer.substr(16, field)), hex(want));
