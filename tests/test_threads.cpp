@@ -6,7 +6,6 @@
 
 #include <atomic>
 #include <cstring>
-#include <latch>
 #include <string>
 #include <thread>
 #include <vector>
@@ -75,13 +74,18 @@ TEST_F(threads, results_equal_the_single_threaded_ones)
 
     constexpr int THREADS = 12;
     constexpr int ROUNDS = 2000;
-    std::latch start(THREADS);
+    // The threads start together: each counts itself in and waits for the
+    // rest by spinning (std::latch, which sleeps on the atomic, now and then
+    // misses its wake-up in the Windows build under Wine and hangs the test).
+    std::atomic<int> arrived{0};
     std::atomic<int> wrong{0};
     std::atomic<int> wrong_list{0};
     std::vector<std::thread> pool;
     for (int t = 0; t < THREADS; t++) {
         pool.emplace_back([&, t] {
-            start.arrive_and_wait();
+            arrived.fetch_add(1);
+            while (arrived.load() < THREADS)
+                std::this_thread::yield();
             for (int k = 0; k < ROUNDS; k++) {
                 const size_t s = static_cast<size_t>(t + k) % SETTING_COUNT;
                 const size_t v = static_cast<size_t>(t * 7 + k) % VALUE_COUNT;
