@@ -44,11 +44,16 @@ static_assert(sizeof(format_call) == 40);
 int32_t kana_format(format_call *call);
 
 // Bytes up to and including the last one that is not the blank 0x20; 0 for a
-// null buffer, a zero length or a field of blanks.
+// null buffer, a zero length or a field of blanks.  kana_format does not
+// call it: it counts the same length while it writes the field (its scan in
+// kana_format.cpp); the tests hold every result to this function's.
 uint64_t trimmed_length(const uint8_t *buffer, uint64_t length);
 
 // Copies min(source_length, capacity) bytes (the two may overlap), fills the
 // rest of the capacity with blanks and returns the bytes copied.  A null
-// source fills the whole capacity with blanks and returns 0.
+// source fills the whole capacity with blanks and returns 0.  kana_format
+// writes its pieces itself (romaji with one four-byte store, other bytes as
+// they are); the plain form of the routine in the tests writes them through
+// this function, and the two are held equal.
 int32_t copy_padded(const uint8_t *source, int32_t source_length, uint8_t *destination,
                     int32_t capacity);
