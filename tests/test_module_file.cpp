@@ -5,6 +5,7 @@
 // loader, as a file cut short once did).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -197,10 +198,26 @@ uint64_t loadable_at(const bytes &b)
     return 0;
 }
 
+// Where the loadable segment that ends last in the file ends.
+uint64_t loadable_end(const bytes &b)
+{
+    uint64_t end = 0;
+    for (uint64_t i = 0; i < get(b, 0, standin::ELF_PROGRAM_COUNT); i++) {
+        const uint64_t at = programs_at(b) + i * get(b, 0, standin::ELF_PROGRAM_ENTRY_SIZE);
+        if (get(b, at, standin::SEGMENT_TYPE) == standin::SEGMENT_LOADABLE)
+            end = std::max(end, get(b, at, standin::SEGMENT_OFFSET) + get(b, at, standin::SEGMENT_FILE_SIZE));
+    }
+    return end;
+}
+
 const damage DAMAGES[] = {
     {"cut_to_three_bytes", [](bytes &b) { b.resize(3); }, "it has 3 bytes, but the ELF header ends at byte 64"},
     {"cut_by_one_byte", [](bytes &b) { b.pop_back(); }, "but its section header table ends at byte"},
-    {"cut_to_half", [](bytes &b) { b.resize(b.size() / 2); }, "but its loadable segment"},
+    {"cut_to_half", [](bytes &b) { b.resize(b.size() / 2); }, "cut short: it has"},
+    // A page short of what the loader maps: a cut like this one ended the
+    // program with SIGBUS when the loader wrote the relocations there.
+    {"cut_a_page_short", [](bytes &b) { b.resize(loadable_end(b) - 4097); }, "but its loadable segment"},
+    {"cut_by_one_byte_of_a_segment", [](bytes &b) { b.resize(loadable_end(b) - 1); }, "but its loadable segment"},
     {"cut_to_100_bytes", [](bytes &b) { b.resize(100); }, "but its program header table ends at byte"},
     {"32_bit", [](bytes &b) { put(b, 0, standin::ELF_CLASS, standin::ELF_CLASS_32); }, "the file is 32-bit"},
     {"big_endian", [](bytes &b) { put(b, 0, standin::ELF_DATA, 2); }, "the file is big-endian"},
