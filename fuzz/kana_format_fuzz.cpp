@@ -1,59 +1,66 @@
-// Fuzz target: arbitrary values, widths, field lengths and settings through
-// $KANA, reached as the host reaches it (mcn_main, the image information,
-// the catalogue), with every buffer fenced by inaccessible pages.
+// Fuzz target: arbitrary values, widths, field lengths and host answers
+// through $KANA, reached as the host reaches it (mcn_main, the image
+// information, the catalogue), with every buffer fenced by inaccessible
+// pages, and the result held to the plain form of the routine
+// (support/plain_format.h) run with the same host answers.
 //
 // Input layout:
-//   0     SETTING_DBCS selector    low 2 bits: 0 on (1), 1 off (0),
-//                                  2 the byte itself, 3 the host does not answer
-//   1     SETTING_DBCS_TYPE selector  low 3 bits, see encoding_of()
-//   2..3  width, int16 little-endian
-//   4..5  output_length, int16
-//   6..7  input_length, int16; lowered to the bytes present when the scan
-//         limit would pass them
-//   8     bit 0: the field starts after a guard page (else ends before one)
-//   9..   the value's bytes; the first min(width, input_length) of them end
-//         at a guard page
+//   0      flags   bit 0: the field starts after a guard page (else ends
+//                  before one); bit 1: the call block is 64 bytes, the host's
+//                  after the 40 the routine reads (else it ends at a guard
+//                  page after 40); bit 2: the host also fills the cell's
+//                  bytes past the answer; bits 3-4: the mark of the settings
+//                  group before the call: 0, 1 (on a read-only page), 2, FF
+//   1      extremes   bits 0-1 width, bits 2-3 input_length: 0 the int16
+//                  below, 1 INT32_MAX, 2 INT32_MIN, 3 INT32_MAX minus the
+//                  int16's low 15 bits; bits 4-5 output_length: 0 the int16,
+//                  1 INT32_MIN, 2 -1, 3 the int16
+//   2..3   width, int16 little-endian
+//   4..5   output_length, int16
+//   6..7   input_length, int16; lowered to the bytes present when the scan
+//          limit would pass them
+//   8      the number of host answers, low 3 bits plus 1: they are used in
+//          turn, one a query, from the first again at every call
+//   9..16  the answers: bits 0-1 SETTING_DBCS (0 on, 1 off, 2 the answer
+//          byte itself, 3 the host does not answer), bits 2-4
+//          SETTING_DBCS_TYPE, see dbcs_type_of_answer()
+//   17..   the value's bytes; the first min(width, input_length) of them end
+//          at a guard page
 //
 // Checked for every input:
-//   - kana_format returns 0 and makes no host call but setting queries, in
-//     the order: SETTING_DBCS_TYPE twice, then SETTING_DBCS and
-//     SETTING_DBCS_TYPE once per segmentation;
+//   - kana_format returns 0, makes no host call but setting queries, in the
+//     order SETTING_DBCS_TYPE twice, then SETTING_DBCS and SETTING_DBCS_TYPE
+//     once per segmentation, and hands over an 8-byte cell cleared to zero
+//     each time;
+//   - the mark of the settings group is 1 afterwards (and was not stored
+//     again when it was 1 already), every other mark is unchanged;
 //   - nothing outside the field is written (guard pages, and a fence of
-//     known bytes on the open side of the field), the host's bytes of the
-//     call and the value are unchanged;
-//   - result_length is the field's length without trailing blanks;
-//   - the field reads as pieces followed by blanks only, every piece within
-//     min(width, field): each piece is either the next input byte copied, or
-//     the romaji that the table gives the exact bytes of one of its rows
-//     standing next in the input (one-unit rows only with double-byte mode
-//     off), the input never passing the scan limit;
-//   - the scan stopped for a reason: the input is used up, fewer than 3
-//     bytes of room are left, (EUC-JP) one byte of 80 or above is left, or
-//     (double-byte mode) a multi-byte character stands next that does not
-//     fit the room left or that the width cuts.
+//     known bytes on the open side of the field), no byte of the call block
+//     but result_length changes, nor any byte of the value;
+//   - the field, result_length and the queries equal those of the plain
+//     form.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <unordered_set>
 #include <vector>
 
+#include "host/host.h"
 #include "kana/kana_format.h"
-#include "kana/kana_segment.h"
-#include "kana/kana_table.h"
 #include "module/exports.h"
 #include "standin/standin_host.h"
 #include "standin/standin_module.h"
+#include "support/format_check.h"
 #include "support/guarded_memory.h"
+#include "support/plain_format.h"
 
 namespace {
 
-constexpr size_t HEADER = 9;
+constexpr size_t HEADER = 17;
 constexpr size_t MAX_VALUE = 1 << 16;
 constexpr size_t MAX_FIELD = 1 << 15;
 constexpr size_t FENCE = 256;
 constexpr uint8_t FENCE_BYTE = 0xE7;
-constexpr uint8_t HOST_BYTE = 0xC3;
-constexpr uint8_t BLANK = 0x20;
+constexpr uint8_t CELL_FILL = 0xA5;
 
 void check(bool ok)
 {
@@ -61,113 +68,63 @@ void check(bool ok)
         std::abort();
 }
 
-int32_t encoding_of(uint8_t selector)
+int32_t dbcs_type_of_answer(uint8_t answer)
 {
     constexpr int32_t values[8] = {0, 1, 2, 1, 2, -1, 3, INT32_MIN};
-    return values[selector & 7];
+    return values[(answer >> 2) & 7];
 }
 
-// A row's bytes in one encoding, and the romaji the lookup's tie-breaks give
-// them: the first row for one unit, the last for two or three.
-struct sequence {
-    const uint8_t *bytes;
-    int32_t length;
-    int32_t units;
-    const char *romaji;
-    int32_t romaji_length;
-};
-
-struct encoding_sequences {
-    int32_t unit_width = 1;
-    std::vector<sequence> by_first_byte[256];
-};
-
-template <int32_t Slot>
-void collect(encoding_sequences &e, const uint8_t (&table)[KANA_ROW_COUNT][Slot], int32_t w)
+int32_t extreme(int32_t selector, int16_t value)
 {
-    e.unit_width = w;
-    for (int32_t r = 0; r < KANA_ROW_COUNT; r++) {
-        const uint8_t *bytes = table[r];
-        int32_t length = 0;
-        while (length < Slot && bytes[length] != 0)
-            length++;
-        sequence s{bytes, length, length / w, kana_romaji[r],
-                   static_cast<int32_t>(std::strlen(kana_romaji[r]))};
-        std::vector<sequence> &list = e.by_first_byte[bytes[0]];
-        bool replaced = false;
-        for (sequence &t : list) {
-            if (t.length == length && std::memcmp(t.bytes, bytes, static_cast<size_t>(length)) == 0) {
-                if (s.units > 1)
-                    t = s;
-                replaced = true;
-            }
-        }
-        if (!replaced)
-            list.push_back(s);
+    switch (selector & 3) {
+    case 1: return INT32_MAX;
+    case 2: return INT32_MIN;
+    case 3: return INT32_MAX - (value & 0x7FFF);
+    default: return value;
     }
 }
 
-struct oracle {
-    encoding_sequences sjis, euc, ebcdic;
-    oracle()
+// The host's setting service for one input: the answers in turn, every
+// query recorded, the cell checked as it comes.
+struct scripted_host {
+    const uint8_t *answers = nullptr;
+    int32_t count = 1;
+    int32_t next = 0;
+    bool fill_past_answer = false;
+    std::vector<int32_t> queries;
+
+    void start()
     {
-        collect(sjis, kana_bytes_sjis, 1);
-        collect(euc, kana_bytes_euc, 2);
-        collect(ebcdic, kana_bytes_ebcdic, 1);
-    }
-    const encoding_sequences &of(int32_t encoding) const
-    {
-        return encoding == 1 ? ebcdic : encoding == 2 ? euc : sjis;
+        next = 0;
+        queries.clear();
     }
 };
 
-// Whether the field reads as described above.
-bool field_reads_as_pieces(const encoding_sequences &e, bool dbcs, int32_t encoding, bool cut,
-                           const uint8_t *in, int32_t n, const uint8_t *out, int32_t room,
-                           int32_t tail)
+scripted_host script;
+
+void scripted_setting(void *cell, int32_t id, int32_t group, int32_t slot)
 {
-    const bool euc = encoding == 2;
-    // Whether a multi-byte character at i ends the scan with room - o left.
-    auto blocked = [&](int32_t o, int32_t i) {
-        if (!dbcs || i >= n)
-            return false;
-        const int32_t k = kana_piece_length(encoding, in + i, n - i);
-        if (k == 0)
-            return false;
-        if (k > n - i)
-            return cut || n - i > room - o;
-        return k > room - o;
-    };
-    if (tail > room)
-        return false;
-    static std::unordered_set<uint64_t> seen;
-    static std::vector<std::pair<int32_t, int32_t>> stack;
-    seen.clear();
-    stack.assign(1, {0, 0});
-    auto push = [&](int32_t o, int32_t i) {
-        uint64_t key = static_cast<uint64_t>(o) << 32 | static_cast<uint32_t>(i);
-        if (seen.insert(key).second)
-            stack.emplace_back(o, i);
-    };
-    while (!stack.empty()) {
-        auto [o, i] = stack.back();
-        stack.pop_back();
-        if (o >= tail &&
-            (i == n || room - o < 3 || (euc && n - i == 1 && in[i] >= 0x80) || blocked(o, i)))
-            return true;
-        if (i >= n || o >= room)
-            continue;
-        if (out[o] == in[i])
-            push(o + 1, i + 1);
-        for (const sequence &s : e.by_first_byte[in[i]]) {
-            if ((!dbcs && s.units > 1) || s.length > n - i || s.romaji_length > room - o)
-                continue;
-            if (std::memcmp(in + i, s.bytes, static_cast<size_t>(s.length)) == 0 &&
-                std::memcmp(out + o, s.romaji, static_cast<size_t>(s.romaji_length)) == 0)
-                push(o + s.romaji_length, i + s.length);
-        }
+    check(group == HOST_GROUP_SETTINGS && slot == HOST_SLOT_GET_SETTING);
+    auto *bytes = static_cast<uint8_t *>(cell);
+    for (int k = 0; k < 8; k++)
+        check(bytes[k] == 0);
+    script.queries.push_back(id);
+    const uint8_t answer = script.answers[script.next];
+    script.next = (script.next + 1) % script.count;
+    if ((answer & 3) == 3)
+        return;  // not answered: the cell stays as it is
+    int32_t answered = 0;
+    if (id == SETTING_DBCS) {
+        const uint8_t dbcs = (answer & 3) == 0 ? 1 : (answer & 3) == 1 ? 0 : answer;
+        bytes[0] = dbcs;
+        answered = 1;
+    } else if (id == SETTING_DBCS_TYPE) {
+        const int32_t type = dbcs_type_of_answer(answer);
+        std::memcpy(bytes, &type, 4);
+        answered = 4;
     }
-    return false;
+    if (script.fill_past_answer && answered > 0)
+        std::memset(bytes + answered, CELL_FILL, static_cast<size_t>(8 - answered));
 }
 
 struct fixture {
@@ -175,8 +132,9 @@ struct fixture {
     int32_t (*format)(format_call *) = nullptr;
     guarded_memory value{MAX_VALUE};
     guarded_memory field{MAX_FIELD + FENCE};
-    guarded_memory call{40};
-    oracle sequences;
+    guarded_memory plain_field{MAX_FIELD};
+    guarded_memory call{CALL_BLOCK_SIZE};
+    guarded_memory marks{standin::GROUP_COUNT};
 
     fixture()
     {
@@ -187,6 +145,11 @@ struct fixture {
         // The routine's own type, for the function-type check of the
         // undefined-behaviour sanitizer; the host's is the same in the ABI.
         format = reinterpret_cast<int32_t (*)(format_call *)>(b.format);
+        host.set_service(HOST_GROUP_SETTINGS, HOST_SLOT_GET_SETTING,
+                         reinterpret_cast<void *>(&scripted_setting));
+        uint8_t *at = marks.starting_at_guard();
+        std::memcpy(static_cast<uint8_t *>(host.context()) + standin::CONTEXT_GROUP_MARKS, &at,
+                    sizeof at);
     }
 };
 
@@ -201,6 +164,11 @@ int16_t int16_at(const uint8_t *p)
     return static_cast<int16_t>(static_cast<uint16_t>(p[0] | p[1] << 8));
 }
 
+uint8_t mark_of_group(int32_t group, uint8_t settings_mark)
+{
+    return group == HOST_GROUP_SETTINGS ? settings_mark : static_cast<uint8_t>(group * 37 + 5);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -209,25 +177,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     fixture &f = the_fixture();
 
-    // Settings, as the host answers them on this thread.
-    standin::thread_settings &s = standin::settings();
-    s = {};
-    switch (data[0] & 3) {
-    case 0: s.dbcs = 1; break;
-    case 1: s.dbcs = 0; break;
-    case 2: s.dbcs = data[0]; break;
-    default: s.answer = false; break;
-    }
-    s.dbcs_type = encoding_of(data[1]);
-    const bool dbcs = s.answer && s.dbcs == 1;
-    const int32_t encoding = s.answer ? s.dbcs_type : 0;
+    const uint8_t flags = data[0];
+    const bool field_after_guard = flags & 1;
+    const bool host_bytes_after_call = flags & 2;
+    constexpr uint8_t settings_marks[4] = {0, 1, 2, 0xFF};
+    const uint8_t settings_mark = settings_marks[(flags >> 3) & 3];
+    script.fill_past_answer = flags & 4;
+    script.answers = data + 9;
+    script.count = (data[8] & 7) + 1;
 
-    const int32_t width = int16_at(data + 2);
-    const int32_t output_length = int16_at(data + 4);
-    int32_t input_length = int16_at(data + 6);
-    const bool field_after_guard = data[8] & 1;
+    const int32_t width = extreme(data[1], int16_at(data + 2));
+    const int16_t output_value = int16_at(data + 4);
+    const int32_t output_length = (data[1] >> 4 & 3) == 1   ? INT32_MIN
+                                  : (data[1] >> 4 & 3) == 2 ? -1
+                                                            : output_value;
+    int32_t input_length = extreme(data[1] >> 2, int16_at(data + 6));
     const uint8_t *value = data + HEADER;
-    const int32_t present = static_cast<int32_t>(size - HEADER);
+    const auto present = static_cast<int32_t>(size - HEADER);
     if ((width < input_length ? width : input_length) > present)
         input_length = present;
     const int32_t n = width < input_length ? width : input_length;
@@ -251,42 +217,53 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     std::memset(fence, FENCE_BYTE, FENCE);
     std::memset(out, FENCE_BYTE ^ 0xFF, static_cast<size_t>(length));
 
-    // The call block ends at a guard page: nothing past offset 40 is touched.
-    uint8_t *call = f.call.ending_at_guard(40);
-    std::memset(call, HOST_BYTE, 40);
-    std::memcpy(call + 0, &width, 4);
-    std::memcpy(call + 8, &in, 8);
-    std::memcpy(call + 16, &input_length, 4);
-    std::memcpy(call + 24, &out, 8);
-    std::memcpy(call + 32, &output_length, 4);
+    // The marks, on a read-only page while the one of the settings group is
+    // 1 already: the module must not store it again.
+    uint8_t *marks = f.marks.starting_at_guard();
+    f.marks.set_read_only(false);
+    for (int32_t g = 0; g < standin::GROUP_COUNT; g++)
+        marks[g] = mark_of_group(g, settings_mark);
+    f.marks.set_read_only(settings_mark == 1);
+
+    // The call block: 40 bytes against a guard page, or with the host's
+    // bytes after them.
+    const size_t block_size = host_bytes_after_call ? CALL_BLOCK_SIZE : standin::CALL_SIZE;
+    format_call_block call(f.call.ending_at_guard(block_size), block_size, width, in, input_length,
+                           out, output_length);
 
     f.host.clear_calls();
-    check(f.format(reinterpret_cast<format_call *>(call)) == 0);
+    script.start();
+    check(f.format(static_cast<format_call *>(call.call())) == 0);
+    const std::vector<int32_t> queries = script.queries;
 
-    int32_t result_length;
-    std::memcpy(&result_length, call + 36, 4);
-    for (int k = 0; k < 4; k++)
-        check(call[4 + k] == HOST_BYTE && call[20 + k] == HOST_BYTE);
+    check(call.changes().empty());
+    check(f.host.calls().empty());  // no error, allocation or other service
     for (size_t k = 0; k < FENCE; k++)
         check(fence[k] == FENCE_BYTE);
-    check(std::memcmp(in, value, static_cast<size_t>(scanned)) == 0);
+    f.marks.set_read_only(false);
+    for (int32_t g = 0; g < standin::GROUP_COUNT; g++)
+        check(marks[g] == (g == HOST_GROUP_SETTINGS ? 1 : mark_of_group(g, settings_mark)));
 
-    // Host calls: settings only, in their order.
-    std::vector<standin::call_record> calls = f.host.calls();
-    check(calls.size() >= 2 && calls.size() % 2 == 0);
-    for (size_t k = 0; k < calls.size(); k++) {
-        const standin::call_record &c = calls[k];
-        check(c.kind == standin::call_kind::setting && c.group == 4 && c.slot == 19);
-        check(c.first == (k < 2 || k % 2 == 1 ? SETTING_DBCS_TYPE : SETTING_DBCS));
-    }
-    check(calls.size() / 2 - 1 <= static_cast<size_t>(scanned));
+    // Setting queries only, in their order.
+    check(queries.size() >= 2 && queries.size() % 2 == 0);
+    for (size_t k = 0; k < queries.size(); k++)
+        check(queries[k] == (k < 2 || k % 2 == 1 ? SETTING_DBCS_TYPE : SETTING_DBCS));
+    check(queries.size() / 2 - 1 <= static_cast<size_t>(scanned));
 
-    int32_t tail = length;
-    while (tail > 0 && out[tail - 1] == BLANK)
-        tail--;
-    check(result_length == tail);
-    const int32_t room = width < length ? width : length;
-    check(field_reads_as_pieces(f.sequences.of(encoding), dbcs, encoding, input_length > width, in,
-                                scanned, out, room > 0 ? room : 0, tail));
+    // The plain form, with the same answers in the same turns.
+    uint8_t *plain_out = f.plain_field.ending_at_guard(static_cast<size_t>(length));
+    std::memset(plain_out, FENCE_BYTE ^ 0xFF, static_cast<size_t>(length));
+    format_call plain{};
+    plain.width = width;
+    plain.input = in;
+    plain.input_length = input_length;
+    plain.output = plain_out;
+    plain.output_length = output_length;
+    plain.result_length = RESULT_LENGTH_UNSET;
+    script.start();
+    plain_format(&plain);
+    check(call.result_length() == plain.result_length);
+    check(std::memcmp(out, plain_out, static_cast<size_t>(length)) == 0);
+    check(script.queries == queries);
     return 0;
 }
