@@ -26,13 +26,14 @@
 #include "lean_host.h"
 #include "peers.h"
 #include "standin/standin_host.h"
+#include "support/encoding_names.h"
 #include "standin/standin_module.h"
 #include "turns.h"
 
 namespace {
 
 constexpr int32_t FIELD = 64;  // width and output_length of every corpus call
-const char *const ENCODINGS[3] = {"sjis", "euc", "ebcdic"};
+constexpr kana_encoding ENCODINGS[3] = {kana_encoding::sjis, kana_encoding::euc_jp, kana_encoding::ebcdic};
 
 struct loaded_corpus {
     corpus values;
@@ -97,7 +98,7 @@ std::vector<contestant> per_value_contestants()
         cs.push_back(std::move(c));
     };
     for (int e = 0; e < 3; e++) {
-        const std::string enc = ENCODINGS[e];
+        const std::string enc = encoding_option(ENCODINGS[e]);
         const loaded_corpus &k = katakana[e];
         add("module/" + enc, k, [&k] { pass_through(k, module_format); });
         add("required_floor/" + enc, k, [&k] { pass_required_floor(k); });
@@ -244,13 +245,13 @@ void print_per_value(const std::vector<contestant> &cs, int turns)
                 "seg.calls");
     for (int e = 0; e < 3; e++) {
         const loaded_corpus &lc = katakana[e];
-        std::printf("  %-14s %10.2f %10.2f %12.2f %12.2f\n", ENCODINGS[e], mean_bytes(lc), lc.units,
+        std::printf("  %-14s %10.2f %10.2f %12.2f %12.2f\n", encoding_option(ENCODINGS[e]), mean_bytes(lc), lc.units,
                     lc.mean_queries, (lc.mean_queries - 2) / 2);
     }
     if (have_mixed)
         for (int e = 0; e < 3; e++) {
             const loaded_corpus &lc = mixed[e];
-            std::printf("  %-14s %10.2f %10s %12.2f %12.2f\n", (std::string(ENCODINGS[e]) + "-mixed").c_str(),
+            std::printf("  %-14s %10.2f %10s %12.2f %12.2f\n", (std::string(encoding_option(ENCODINGS[e])) + "-mixed").c_str(),
                         mean_bytes(lc), "", lc.mean_queries, (lc.mean_queries - 2) / 2);
         }
 
@@ -266,13 +267,13 @@ void print_per_value(const std::vector<contestant> &cs, int turns)
         }
     };
     for (int e = 0; e < 3; e++) {
-        const std::string enc = ENCODINGS[e];
+        const std::string enc = encoding_option(ENCODINGS[e]);
         row("module " + enc, "module/" + enc);
         row("required-work floor " + enc, "required_floor/" + enc);
         row("copy floor " + enc, "copy_floor/" + enc);
     }
     for (int e = 0; e < 3; e++) {
-        const std::string enc = std::string(ENCODINGS[e]) + "-mixed";
+        const std::string enc = std::string(encoding_option(ENCODINGS[e])) + "-mixed";
         row("module " + enc, "module/" + enc);
         row("required-work floor " + enc, "required_floor/" + enc);
     }
@@ -288,21 +289,21 @@ void print_per_value(const std::vector<contestant> &cs, int turns)
             std::printf("  %-38s %8.2f   %s\n", label.c_str(), median(s->ns) / median(f->ns), target);
     };
     for (int e = 0; e < 3; e++) {
-        const std::string enc = ENCODINGS[e];
+        const std::string enc = encoding_option(ENCODINGS[e]);
         ratio("module / required floor (" + enc + ")", "module/" + enc, "required_floor/" + enc, "<= 1.25");
     }
     for (int e = 0; e < 3; e++) {
-        const std::string enc = std::string(ENCODINGS[e]) + "-mixed";
+        const std::string enc = std::string(encoding_option(ENCODINGS[e])) + "-mixed";
         ratio("module / required floor (" + enc + ")", "module/" + enc, "required_floor/" + enc, "");
     }
     for (int e = 0; e < 3; e++) {
-        const std::string enc = ENCODINGS[e];
+        const std::string enc = encoding_option(ENCODINGS[e]);
         ratio("module / copy floor (" + enc + ")", "module/" + enc, "copy_floor/" + enc, "");
     }
     ratio("kakasi / module (sjis)", "kakasi/sjis", "module/sjis", ">= 7");
     ratio("ICU / module (sjis)", "icu/sjis", "module/sjis", ">= 40");
     for (int e = 0; e < 3; e++) {
-        const std::string enc = ENCODINGS[e];
+        const std::string enc = encoding_option(ENCODINGS[e]);
         const contestant *m = find("module/" + enc);
         const contestant *r = find("required_floor/" + enc);
         const double calls = (katakana[e].mean_queries - 2) / 2;
@@ -435,13 +436,13 @@ void count_queries(standin::host &recording, loaded_corpus &lc, bool units)
 bool load_corpora(const std::string &folder, standin::host &recording)
 {
     for (int e = 0; e < 3; e++)
-        if (!read_one(folder, ENCODINGS[e], dbcs_type_of(ENCODINGS[e]), katakana[e])) {
+        if (!read_one(folder, encoding_option(ENCODINGS[e]), dbcs_type_of(ENCODINGS[e]), katakana[e])) {
             std::fprintf(stderr, "  the corpus benchmarks are left out\n");
             return false;
         }
     have_mixed = true;
     for (int e = 0; e < 3 && have_mixed; e++)
-        have_mixed = read_one(folder, std::string(ENCODINGS[e]) + "-mixed", dbcs_type_of(ENCODINGS[e]),
+        have_mixed = read_one(folder, std::string(encoding_option(ENCODINGS[e])) + "-mixed", dbcs_type_of(ENCODINGS[e]),
                               mixed[e]);
     if (!have_mixed)
         std::fprintf(stderr, "  the mixed corpus is left out\n");

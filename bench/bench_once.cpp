@@ -1,7 +1,7 @@
 // Formats every value of one corpus once, on the lean host, for callgrind to
 // count the instructions of each call:
 //
-//   drelmox_bench_once sjis|euc|ebcdic[-mixed] FOLDER [module|floor]
+//   drelmox_bench_once sjis|euc-jp|ebcdic[-mixed] FOLDER [module|floor]
 //
 // "module" (the default) calls kana_format; "floor" the required-work floor,
 // each value with the number of setting queries the module makes for it,
@@ -10,6 +10,7 @@
 //   valgrind --tool=callgrind --collect-atstart=no --toggle-collect=<routine>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "corpus_file.h"
@@ -17,13 +18,16 @@
 #include "lean_host.h"
 #include "standin/standin_host.h"
 #include "standin/standin_module.h"
+#include "support/encoding_names.h"
 
 int main(int argc, char **argv)
 {
     const std::string name = argc >= 3 ? argv[1] : "";
-    const std::string encoding = name.substr(0, name.find('-'));
-    if (argc < 3 || dbcs_type_of(encoding) < 0 || (name != encoding && name != encoding + "-mixed")) {
-        std::fprintf(stderr, "usage: drelmox_bench_once sjis|euc|ebcdic[-mixed] FOLDER [module|floor]\n");
+    const std::string_view mixed = "-mixed";
+    const bool is_mixed = name.size() > mixed.size() && name.ends_with(mixed);
+    kana_encoding encoding;
+    if (argc < 3 || !encoding_of_option(is_mixed ? name.substr(0, name.size() - mixed.size()) : name, &encoding)) {
+        std::fprintf(stderr, "usage: drelmox_bench_once sjis|euc-jp|ebcdic[-mixed] FOLDER [module|floor]\n");
         return 2;
     }
     const int32_t dbcs_type = dbcs_type_of(encoding);

@@ -2,13 +2,13 @@
 // mecab-ipadic, one value per line, in the three encodings the module reads:
 //
 //   katakana  each name's katakana reading, folded to half-width katakana
-//             with the fold of kanafmt: sjis.txt, euc.txt, ebcdic.txt and
+//             with the fold of kanafmt: sjis.txt, euc-jp.txt, ebcdic.txt and
 //             utf8.txt (the folded values as UTF-8);
 //   mixed     each name as it is written, in kanji and hiragana, a blank and
 //             its half-width reading ("東京 ﾄｳｷｮｳ"), converted by iconv to
 //             CP932, EUC-JP and IBM930 (EBCDIC with its double-byte codes
 //             between shift-out 0E and shift-in 0F): sjis-mixed.txt,
-//             euc-mixed.txt, ebcdic-mixed.txt and utf8-mixed.txt.
+//             euc-jp-mixed.txt, ebcdic-mixed.txt and utf8-mixed.txt.
 //
 //   drelmox_corpus OUTPUT_FOLDER [IPADIC_FOLDER]
 //
@@ -29,7 +29,8 @@
 #include <vector>
 
 #include "kana/kana_table.h"
-#include "tools/kanafmt/fold.h"
+#include "support/encoding_names.h"
+#include "support/fold.h"
 
 namespace {
 
@@ -153,14 +154,18 @@ int main(int argc, char **argv)
     const iconv_t from_dictionary = converters[0];
     const iconv_t *const to_mixed = converters + 1;
 
-    std::ofstream sjis(output + "/sjis.txt", std::ios::binary);
-    std::ofstream euc(output + "/euc.txt", std::ios::binary);
-    std::ofstream ebcdic(output + "/ebcdic.txt", std::ios::binary);
-    std::ofstream utf8(output + "/utf8.txt", std::ios::binary);
-    std::ofstream mixed[4] = {std::ofstream(output + "/sjis-mixed.txt", std::ios::binary),
-                              std::ofstream(output + "/euc-mixed.txt", std::ios::binary),
-                              std::ofstream(output + "/ebcdic-mixed.txt", std::ios::binary),
-                              std::ofstream(output + "/utf8-mixed.txt", std::ios::binary)};
+    auto file = [&output](std::string_view name) {
+        return std::ofstream(output + "/" + std::string(name) + ".txt", std::ios::binary);
+    };
+    const std::string sjis_name = encoding_option(kana_encoding::sjis);
+    const std::string euc_name = encoding_option(kana_encoding::euc_jp);
+    const std::string ebcdic_name = encoding_option(kana_encoding::ebcdic);
+    std::ofstream sjis = file(sjis_name);
+    std::ofstream euc = file(euc_name);
+    std::ofstream ebcdic = file(ebcdic_name);
+    std::ofstream utf8 = file("utf8");
+    std::ofstream mixed[4] = {file(sjis_name + "-mixed"), file(euc_name + "-mixed"),
+                              file(ebcdic_name + "-mixed"), file("utf8-mixed")};
     if (!sjis || !euc || !ebcdic || !utf8 || !mixed[0] || !mixed[1] || !mixed[2] || !mixed[3]) {
         std::fprintf(stderr, "drelmox_corpus: cannot write into %s\n", output.c_str());
         return 1;

@@ -3,8 +3,6 @@
 #include <fstream>
 #include <iterator>
 
-#include "standin/standin_host.h"
-
 std::string corpus_path(const std::string &folder, const std::string &encoding)
 {
     return folder + "/" + encoding + ".txt";
@@ -35,15 +33,4 @@ bool read_corpus(const std::string &path, corpus &out, std::string &error)
         return false;
     }
     return true;
-}
-
-int32_t dbcs_type_of(const std::string &encoding)
-{
-    if (encoding == "sjis")
-        return DBCS_TYPE_SJIS;
-    if (encoding == "euc")
-        return DBCS_TYPE_EUC;
-    if (encoding == "ebcdic")
-        return DBCS_TYPE_EBCDIC;
-    return -1;
 }

@@ -12,11 +12,9 @@ struct corpus {
     size_t bytes = 0;  // all values together, line ends not counted
 };
 
-// The file name of the corpus in one encoding: "sjis", "euc" or "ebcdic".
+// The file of a corpus: its name, the encoding's (support/encoding_names.h)
+// with "-mixed" after it for the mixed corpus, and ".txt".
 std::string corpus_path(const std::string &folder, const std::string &encoding);
 
 // Reads `path`; false, with the reason in `error`, when it cannot.
 bool read_corpus(const std::string &path, corpus &out, std::string &error);
-
-// The SETTING_DBCS_TYPE value of an encoding name; -1 for an unknown name.
-int32_t dbcs_type_of(const std::string &encoding);

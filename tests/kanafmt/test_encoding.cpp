@@ -8,7 +8,7 @@
 #include <string>
 
 #include "tools/kanafmt/encoding.h"
-#include "tools/kanafmt/fold.h"
+#include "support/fold.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ TEST(encoding, ebcdic_table_is_glibc_ibm290)
 
 TEST(encoding, half_width_katakana_round_trip)
 {
-    for (encoding e : {encoding::sjis, encoding::euc_jp}) {
+    for (kana_encoding e : {kana_encoding::sjis, kana_encoding::euc_jp}) {
         converter conv(e);
         ASSERT_TRUE(conv.ready()) << conv.error();
         for (char32_t cp = 0xFF61; cp <= 0xFF9F; cp++) {
@@ -54,7 +54,7 @@ TEST(encoding, half_width_katakana_round_trip)
             utf8_fault fault;
             ASSERT_TRUE(conv.from_utf8(utf8, bytes, fault));
             const uint8_t jis = static_cast<uint8_t>(0xA1 + (cp - 0xFF61));
-            const std::string want = e == encoding::sjis
+            const std::string want = e == kana_encoding::sjis
                                          ? std::string(1, static_cast<char>(jis))
                                          : std::string({'\x8E', static_cast<char>(jis)});
             EXPECT_EQ(bytes, want);
@@ -67,7 +67,7 @@ TEST(encoding, half_width_katakana_round_trip)
 
 TEST(encoding, faults_say_where)
 {
-    converter conv(encoding::sjis);
+    converter conv(kana_encoding::sjis);
     std::string out;
     utf8_fault fault;
     EXPECT_FALSE(conv.from_utf8("ab\xC3(", out, fault));

@@ -10,7 +10,7 @@
 #include <map>
 #include <string>
 
-#include "tools/kanafmt/fold.h"
+#include "support/fold.h"
 
 namespace {
 

@@ -103,17 +103,6 @@ size_t ebcdic_to_utf8(std::string_view bytes, std::string &out)
 
 }  // namespace
 
-int32_t dbcs_type_of(encoding e)
-{
-    // SETTING_DBCS_TYPE: 1 EBCDIC, 2 EUC-JP, anything else Shift-JIS.
-    return e == encoding::ebcdic ? 1 : e == encoding::euc_jp ? 2 : 0;
-}
-
-const char *encoding_name(encoding e)
-{
-    return e == encoding::ebcdic ? "EBCDIC" : e == encoding::euc_jp ? "EUC-JP" : "Shift-JIS";
-}
-
 void append_utf8(std::string &out, char32_t cp)
 {
     if (cp < 0x80) {
@@ -160,10 +149,10 @@ struct converter::platform {
     UINT code_page;
 };
 
-converter::converter(encoding e) : encoding_(e), platform_(std::make_unique<platform>())
+converter::converter(kana_encoding e) : encoding_(e), platform_(std::make_unique<platform>())
 {
-    platform_->code_page = e == encoding::euc_jp ? 20932 : 932;
-    if (e == encoding::ebcdic) {
+    platform_->code_page = e == kana_encoding::euc_jp ? 20932 : 932;
+    if (e == kana_encoding::ebcdic) {
         ready_ = true;  // shown through the table; never converted to
     } else if (IsValidCodePage(platform_->code_page)) {
         ready_ = true;
@@ -238,7 +227,7 @@ bool converter::from_utf8(std::string_view utf8, std::string &out, utf8_fault &f
 
 size_t converter::to_utf8(std::string_view bytes, std::string &out)
 {
-    if (encoding_ == encoding::ebcdic)
+    if (encoding_ == kana_encoding::ebcdic)
         return ebcdic_to_utf8(bytes, out);
     if (append_ascii(bytes, out))
         return 0;
@@ -293,13 +282,13 @@ struct converter::platform {
     iconv_t from = reinterpret_cast<iconv_t>(-1);  // the encoding to UTF-8
 };
 
-converter::converter(encoding e) : encoding_(e), platform_(std::make_unique<platform>())
+converter::converter(kana_encoding e) : encoding_(e), platform_(std::make_unique<platform>())
 {
-    if (e == encoding::ebcdic) {
+    if (e == kana_encoding::ebcdic) {
         ready_ = true;
         return;
     }
-    const char *name = e == encoding::euc_jp ? "EUC-JP" : "CP932";
+    const char *name = e == kana_encoding::euc_jp ? "EUC-JP" : "CP932";
     platform_->to = iconv_open(name, "UTF-8");
     platform_->from = iconv_open("UTF-8", name);
     if (platform_->to == reinterpret_cast<iconv_t>(-1) ||
@@ -361,7 +350,7 @@ bool converter::from_utf8(std::string_view utf8, std::string &out, utf8_fault &f
 size_t converter::to_utf8(std::string_view bytes, std::string &out)
 {
     size_t bad = 0;
-    if (encoding_ == encoding::ebcdic)
+    if (encoding_ == kana_encoding::ebcdic)
         return ebcdic_to_utf8(bytes, out);
     if (append_ascii(bytes, out))
         return 0;

@@ -13,11 +13,8 @@
 #include <string>
 #include <string_view>
 
-enum class encoding { sjis, euc_jp, ebcdic };
-
-// The value of the host setting SETTING_DBCS_TYPE for an encoding.
-int32_t dbcs_type_of(encoding e);
-const char *encoding_name(encoding e);
+#include "host/host.h"
+#include "support/encoding_names.h"
 
 // Where a conversion from UTF-8 stopped.
 struct utf8_fault {
@@ -31,7 +28,7 @@ size_t valid_utf8_prefix(std::string_view text);
 
 class converter {
 public:
-    explicit converter(encoding e);
+    explicit converter(kana_encoding e);
     ~converter();
     converter(const converter &) = delete;
     converter &operator=(const converter &) = delete;
@@ -51,7 +48,7 @@ public:
 
 private:
     struct platform;
-    encoding encoding_;
+    kana_encoding encoding_;
     bool ready_ = false;
     std::string error_;
     std::unique_ptr<platform> platform_;

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "tools/kanafmt/encoding.h"
-#include "tools/kanafmt/fold.h"
+#include "support/fold.h"
 #include "tools/kanafmt/options.h"
 #include "tools/kanafmt/output.h"
 #include "tools/kanafmt/record_reader.h"
@@ -131,7 +131,7 @@ void formatter::write_unchanged(std::string_view raw, std::string_view end)
 void formatter::show_result(std::string_view result)
 {
     std::string &out = out_.bytes();
-    if (o_.enc != encoding::ebcdic) {
+    if (o_.enc != kana_encoding::ebcdic) {
         conv_.to_utf8(result, out);
         return;
     }

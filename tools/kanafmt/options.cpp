@@ -111,13 +111,7 @@ int parse_options(int argc, char **argv, options &o)
         } else if (arg == "--encoding") {
             if (!take(v))
                 return usage_error("--encoding needs a value: sjis, euc-jp or ebcdic");
-            if (v == "sjis" || v == "shift-jis")
-                o.enc = encoding::sjis;
-            else if (v == "euc-jp" || v == "euc")
-                o.enc = encoding::euc_jp;
-            else if (v == "ebcdic")
-                o.enc = encoding::ebcdic;
-            else
+            if (!encoding_of_option(v, &o.enc))
                 return usage_error("unknown encoding '" + v + "': use sjis, euc-jp or ebcdic");
         } else if (arg == "--dbcs") {
             if (!take(v) || (v != "on" && v != "off"))
@@ -156,7 +150,7 @@ int parse_options(int argc, char **argv, options &o)
     }
     if (o.fold && !o.utf8)
         return usage_error("--fold works on UTF-8 input: add --utf8");
-    if (o.utf8 && o.enc == encoding::ebcdic)
+    if (o.utf8 && o.enc == kana_encoding::ebcdic)
         return usage_error(
             "--utf8 needs --encoding sjis or euc-jp: an EBCDIC result mixes ASCII romaji with "
             "EBCDIC bytes and has no one conversion back to UTF-8");

@@ -15,7 +15,7 @@ constexpr int EXIT_USAGE = 2;
 constexpr size_t MAX_VALUE = 0x7FFFFFFF / 3;
 
 struct options {
-    encoding enc = encoding::sjis;
+    kana_encoding enc = kana_encoding::sjis;
     bool dbcs = true;
     int32_t width = 0;  // 0: three bytes per input byte
     int32_t record_length = 0;  // 0: lines

@@ -63,7 +63,7 @@ void report::count_sequence(std::string_view key)
 void report::result(std::string_view result, bool cut)
 {
     t_.counts.cut += cut;
-    if (o_.enc == encoding::ebcdic)
+    if (o_.enc == kana_encoding::ebcdic)
         return;
     const auto *p = reinterpret_cast<const uint8_t *>(result.data());
     const size_t n = result.size();
@@ -81,7 +81,7 @@ void report::result(std::string_view result, bool cut)
         size_t unit;
         bool kana;
         const uint8_t b = p[i];
-        if (o_.enc == encoding::sjis) {
+        if (o_.enc == kana_encoding::sjis) {
             kana = b >= 0xA6 && b <= 0xDF;
             unit = !kana && ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC)) ? 2 : 1;
         } else {
@@ -144,7 +144,7 @@ void report::print(converter &conv) const
     std::fprintf(stderr, "  values written           %" PRIu64 "\n", c.written);
     std::fprintf(stderr, "  values with errors       %" PRIu64 "\n", c.errors);
     std::fprintf(stderr, "  cut short by the width   %" PRIu64 "\n", c.cut);
-    if (o_.enc == encoding::ebcdic) {
+    if (o_.enc == kana_encoding::ebcdic) {
         std::fprintf(stderr, "  katakana left unconverted: not counted in EBCDIC, where its bytes\n"
                              "  cannot be told from the ASCII romaji\n");
         return;

@@ -2,7 +2,7 @@
 // half-width form.  Checked against the Unicode compatibility mappings (NFKC
 // of each half-width character gives the full-width one) in
 // tests/kanafmt/test_fold.cpp.
-#include "tools/kanafmt/fold.h"
+#include "support/fold.h"
 
 #include <cstdint>
 

@@ -1,0 +1,17 @@
+// The names of the three encodings (kana_encoding, host/host.h), as kanafmt
+// and the benchmarks write and read them.
+#pragma once
+
+#include <string_view>
+
+#include "host/host.h"
+
+// "Shift-JIS", "EUC-JP" or "EBCDIC": the name in messages and reports.
+const char *encoding_name(kana_encoding e);
+
+// "sjis", "euc-jp" or "ebcdic": the name on a command line or in a file name.
+const char *encoding_option(kana_encoding e);
+
+// The encoding a command-line name stands for: "sjis" or "shift-jis",
+// "euc-jp" or "euc", "ebcdic".  False for any other name.
+bool encoding_of_option(std::string_view name, kana_encoding *e);
