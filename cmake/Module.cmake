@@ -6,7 +6,6 @@
 add_library(drelmox_objects OBJECT
     host/host.cpp
     kana/kana_table.cpp
-    kana/kana_lookup.cpp
     kana/kana_format.cpp
     module/image_information.cpp
     module/routine_catalogue.cpp

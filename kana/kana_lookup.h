@@ -72,23 +72,72 @@ struct kana_lookup_index {
     int32_t prefixes;
 };
 
+// Finds the row for the `count` units (count * unit_width bytes) at `key`:
+// a straight walk over the table's entries in row order.  `encoding` is the
+// SETTING_DBCS_TYPE value of the call: DBCS_TYPE_EUC compares the first unit
+// on both its bytes, any other value on one; of later units only the kana
+// byte is compared.  A one-unit syllable takes the first matching row, a two-
+// or three-unit syllable the last.  Returns the row, or -1 when no row
+// matches or `count` is not 1 to 3.
+//
+// This is the lookup's one definition: the index below is derived from it
+// at compile time, and the format loop reads the same rows through the
+// one-step tables of kana_syllable.h, derived from the index.  The loop
+// walks only where the host's answers within one call leave the encoding
+// and the table apart.
+constexpr int32_t kana_lookup(int32_t encoding, int32_t count, const uint8_t *key,
+                              const kana_table *table)
+{
+    const int32_t w = table->unit_width;
+    int32_t found = -1;
+    for (int32_t r = 0; r < KANA_ROW_COUNT; r++) {
+        const uint8_t *p = table->entries[r];
+        if (key[0] != p[0] || (encoding == DBCS_TYPE_EUC && key[1] != p[1]))
+            continue;
+        if (count == 1) {
+            if (p[w] == 0)
+                return r;
+        } else if (count == 2) {
+            if (key[2 * w - 1] == p[2 * w - 1] && p[2 * w] == 0)
+                found = r;
+        } else if (count == 3) {
+            if (key[3 * w - 1] == p[3 * w - 1] && key[2 * w - 1] == p[2 * w - 1])
+                found = r;
+        }
+    }
+    return found;
+}
+
+// The index holds what kana_lookup finds in the Shift-JIS view for the
+// units of every combination of codes; the pairs that begin a row of three
+// units get a block of thirds.
 constexpr kana_lookup_index kana_derive_index()
 {
     kana_lookup_index x{};
-    for (int32_t r = 0; r < KANA_ROW_COUNT; r++) {
-        const kana_row &row = kana_syllables[r];
-        const int32_t units = kana_row_units(row);
+    const kana_table *view = &kana_view_sjis;
+    auto unit = [](int32_t code) { return static_cast<uint8_t>(code == 0 ? 0 : 0xA0 + code); };
+    for (int32_t c1 = 0; c1 < KANA_CODES; c1++) {
+        const uint8_t one[1] = {unit(c1)};
+        x.one[c1] = static_cast<uint8_t>(kana_lookup(DBCS_TYPE_SJIS, 1, one, view) + 1);
+        for (int32_t c2 = 0; c2 < KANA_CODES; c2++) {
+            const uint8_t two[2] = {unit(c1), unit(c2)};
+            x.two[c1][c2] = static_cast<uint8_t>(kana_lookup(DBCS_TYPE_SJIS, 2, two, view) + 1);
+        }
+    }
+    for (const kana_row &row : kana_syllables) {
+        if (kana_row_units(row) != 3)
+            continue;
         const uint8_t c1 = kana_code_of_jis(row.jis[0]);
-        const uint8_t c2 = units > 1 ? kana_code_of_jis(row.jis[1]) : 0;
-        const auto found = static_cast<uint8_t>(r + 1);
-        if (units == 1 && x.one[c1] == 0)
-            x.one[c1] = found;  // first match
-        if (units <= 2)
-            x.two[c1][c2] = found;  // last match
-        if (units == 3) {
-            if (x.prefix[c1][c2] == 0)
-                x.prefix[c1][c2] = static_cast<uint8_t>(++x.prefixes);
-            x.three[x.prefix[c1][c2]][kana_code_of_jis(row.jis[2])] = found;  // last match
+        const uint8_t c2 = kana_code_of_jis(row.jis[1]);
+        if (x.prefix[c1][c2] != 0)
+            continue;
+        x.prefix[c1][c2] = static_cast<uint8_t>(++x.prefixes);
+        if (x.prefixes > KANA_MAX_PREFIXES)
+            return x;
+        for (int32_t c3 = 1; c3 < KANA_CODES; c3++) {
+            const uint8_t three[3] = {unit(c1), unit(c2), unit(c3)};
+            x.three[x.prefixes][c3] =
+                static_cast<uint8_t>(kana_lookup(DBCS_TYPE_SJIS, 3, three, view) + 1);
         }
     }
     return x;
@@ -144,16 +193,3 @@ constexpr int32_t kana_lookup_coded(const kana_code_map *codes, int32_t count, c
         return kana_by_code.two[c1][c2] - 1;
     return kana_by_code.three[kana_by_code.prefix[c1][c2]][c3] - 1;
 }
-
-// Finds the row for the `count` units (count * unit_width bytes) at `key`:
-// a straight walk over the table's entries in row order.  `encoding` is the
-// SETTING_DBCS_TYPE value of the call: DBCS_TYPE_EUC compares the first unit
-// on both its bytes, any other value on one; of later units only the kana
-// byte is compared.  A one-unit syllable takes the first matching row, a two-
-// or three-unit syllable the last.  Returns the row, or -1 when no row
-// matches or `count` is not 1 to 3.
-//
-// The format loop reads the same rows through the one-step tables of
-// kana_syllable.h, derived from kana_lookup_coded; it walks only where the
-// host's answers within one call leave the encoding and the table apart.
-int32_t kana_lookup(int32_t encoding, int32_t count, const uint8_t *key, const kana_table *table);
