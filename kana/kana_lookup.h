@@ -110,16 +110,30 @@ constexpr int32_t kana_lookup(int32_t encoding, int32_t count, const uint8_t *ke
 
 // The index holds what kana_lookup finds in the Shift-JIS view for the
 // units of every combination of codes; the pairs that begin a row of three
-// units get a block of thirds.
+// units get a block of thirds.  Keys whose first or second unit stands at
+// that place in no row find no row, and are not walked: that keeps the
+// derivation within the compilers' limits on constant evaluation.
 constexpr kana_lookup_index kana_derive_index()
 {
     kana_lookup_index x{};
     const kana_table *view = &kana_view_sjis;
     auto unit = [](int32_t code) { return static_cast<uint8_t>(code == 0 ? 0 : 0xA0 + code); };
+    bool first[KANA_CODES] = {};
+    bool second[KANA_CODES] = {};
+    second[0] = true;  // a row of one unit
+    for (const kana_row &row : kana_syllables) {
+        first[kana_code_of_jis(row.jis[0])] = true;
+        if (kana_row_units(row) > 1)
+            second[kana_code_of_jis(row.jis[1])] = true;
+    }
     for (int32_t c1 = 0; c1 < KANA_CODES; c1++) {
+        if (!first[c1])
+            continue;
         const uint8_t one[1] = {unit(c1)};
         x.one[c1] = static_cast<uint8_t>(kana_lookup(DBCS_TYPE_SJIS, 1, one, view) + 1);
         for (int32_t c2 = 0; c2 < KANA_CODES; c2++) {
+            if (!second[c2])
+                continue;
             const uint8_t two[2] = {unit(c1), unit(c2)};
             x.two[c1][c2] = static_cast<uint8_t>(kana_lookup(DBCS_TYPE_SJIS, 2, two, view) + 1);
         }
