@@ -225,6 +225,11 @@ bool converter::from_utf8(std::string_view utf8, std::string &out, utf8_fault &f
     return false;
 }
 
+bool converter::ebcdic_section_to_utf8(std::string_view, std::string &)
+{
+    return false;
+}
+
 size_t converter::to_utf8(std::string_view bytes, std::string &out)
 {
     if (encoding_ == kana_encoding::ebcdic)
@@ -279,12 +284,15 @@ size_t converter::to_utf8(std::string_view bytes, std::string &out)
 
 struct converter::platform {
     iconv_t to = reinterpret_cast<iconv_t>(-1);    // UTF-8 to the encoding
-    iconv_t from = reinterpret_cast<iconv_t>(-1);  // the encoding to UTF-8
+    iconv_t from = reinterpret_cast<iconv_t>(-1);  // the encoding to UTF-8 (EBCDIC: code page 930)
 };
 
 converter::converter(kana_encoding e) : encoding_(e), platform_(std::make_unique<platform>())
 {
     if (e == kana_encoding::ebcdic) {
+        // Only the double-byte sections need a converter, and they are
+        // shown as hex without one.
+        platform_->from = iconv_open("UTF-8", "IBM930");
         ready_ = true;
         return;
     }
@@ -344,6 +352,17 @@ bool converter::from_utf8(std::string_view utf8, std::string &out, utf8_fault &f
     if (done == utf8.size())
         return true;
     fault = {done, character_at(utf8, done), false};
+    return false;
+}
+
+bool converter::ebcdic_section_to_utf8(std::string_view section, std::string &out)
+{
+    if (encoding_ != kana_encoding::ebcdic || platform_->from == reinterpret_cast<iconv_t>(-1))
+        return false;
+    const size_t at = out.size();
+    if (run_iconv(platform_->from, section.data(), section.size(), out) == section.size())
+        return true;
+    out.resize(at);
     return false;
 }
 

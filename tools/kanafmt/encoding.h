@@ -46,6 +46,13 @@ public:
     // valid character becomes U+FFFD.  Returns the number of such bytes.
     size_t to_utf8(std::string_view bytes, std::string &out);
 
+    // EBCDIC: a double-byte section (shift-out 0E, the double-byte codes of
+    // code page 930, shift-in 0F, or without it when the value ends first)
+    // as its characters in UTF-8, appended to `out`.  False, with nothing
+    // appended, when the platform has no converter for it (Windows) or the
+    // section is not valid code page 930.
+    bool ebcdic_section_to_utf8(std::string_view section, std::string &out);
+
 private:
     struct platform;
     kana_encoding encoding_;

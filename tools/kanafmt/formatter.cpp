@@ -1,8 +1,10 @@
 #include "tools/kanafmt/formatter.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
+#include "kana/kana_segment.h"
 #include "tools/kanafmt/encoding.h"
 #include "support/fold.h"
 #include "tools/kanafmt/options.h"
@@ -76,9 +78,9 @@ void formatter::value(const std::string &file, uint64_t line, std::string_view r
         if (o_.utf8)
             out.append(raw);
         else
-            conv_.to_utf8(input, out);
+            show_bytes(input, false, out);
         out.push_back('\t');
-        show_result(result);
+        show_bytes(result, true, out);
     } else if (o_.utf8) {
         if (const size_t bad = conv_.to_utf8(result, out); bad > 0)
             report_.error(file, line, "the result holds " + std::to_string(bad) + " byte(s) that are not " +
@@ -125,21 +127,50 @@ void formatter::write_unchanged(std::string_view raw, std::string_view end)
     out_.flush(false);
 }
 
-// The result for --show: Shift-JIS and EUC-JP decoded; in EBCDIC the romaji
-// and blanks are ASCII and every other byte is shown as the EBCDIC character
-// it is.
-void formatter::show_result(std::string_view result)
+// A value or a result for --show, in UTF-8.  Shift-JIS and EUC-JP are
+// decoded.  In EBCDIC every byte is shown as the code page 290 character it
+// is, except in a result the romaji and blanks, which are ASCII; and in
+// double-byte mode a double-byte section, as the module passes it through
+// whole, is shown as its characters, or as the hex of its bytes where the
+// platform has no converter for them.
+void formatter::show_bytes(std::string_view bytes, bool result, std::string &out)
 {
-    std::string &out = out_.bytes();
     if (o_.enc != kana_encoding::ebcdic) {
-        conv_.to_utf8(result, out);
+        conv_.to_utf8(bytes, out);
         return;
     }
-    for (char c : result) {
-        const auto b = static_cast<uint8_t>(c);
-        if (b == ' ' || b == '-' || (b >= 'A' && b <= 'Z'))
-            out.push_back(c);
+    const auto *p = reinterpret_cast<const uint8_t *>(bytes.data());
+    const int32_t n = static_cast<int32_t>(bytes.size());
+    const uint8_t dbcs = o_.dbcs ? 1 : 0;
+    for (int32_t i = 0; i < n;) {
+        const int32_t s = kana_segment(dbcs, DBCS_TYPE_EBCDIC, 1, p + i, n - i);
+        if (s < -1) {
+            const int32_t k = std::min(-s, n - i);
+            const std::string_view section = bytes.substr(static_cast<size_t>(i), static_cast<size_t>(k));
+            if (!conv_.ebcdic_section_to_utf8(section, out))
+                append_hex(section, out);
+            i += k;
+            continue;
+        }
+        const uint8_t b = p[i++];
+        if (result && (b == ' ' || b == '-' || (b >= 'A' && b <= 'Z')))
+            out.push_back(static_cast<char>(b));
         else
             append_utf8(out, ebcdic_character(b));
     }
+}
+
+// `<0E 45 57 0F>`
+void formatter::append_hex(std::string_view bytes, std::string &out)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    out.push_back('<');
+    for (size_t i = 0; i < bytes.size(); i++) {
+        if (i > 0)
+            out.push_back(' ');
+        const auto b = static_cast<uint8_t>(bytes[i]);
+        out.push_back(digits[b >> 4]);
+        out.push_back(digits[b & 15]);
+    }
+    out.push_back('>');
 }

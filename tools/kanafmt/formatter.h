@@ -32,7 +32,8 @@ private:
     int32_t call(std::string_view input, int32_t width, std::vector<uint8_t> &field);
     bool cut_by_width(std::string_view input, int32_t width, std::string_view result);
     void write_unchanged(std::string_view raw, std::string_view end);
-    void show_result(std::string_view result);
+    void show_bytes(std::string_view bytes, bool result, std::string &out);
+    static void append_hex(std::string_view bytes, std::string &out);
 
     const options &o_;
     standin::format_function format_;

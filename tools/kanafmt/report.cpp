@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "kana/kana_segment.h"
 #include "tools/kanafmt/encoding.h"
 #include "tools/kanafmt/options.h"
 
@@ -57,47 +58,55 @@ void report::count_sequence(std::string_view key)
     }
 }
 
-// The katakana a result still holds (Shift-JIS: single bytes A6 to DF;
-// EUC-JP: 8E and such a byte; the JIS X 0201 punctuation A1 to A5 has no
-// romaji and is not counted).
+// Whether the unit at p is a half-width katakana with a romaji (A6 to DF;
+// the JIS X 0201 punctuation A1 to A5 has none): in Shift-JIS the byte
+// itself, in EUC-JP 8E and such a byte.
+static bool katakana_unit(int32_t encoding, const uint8_t *p)
+{
+    const uint8_t kana = encoding == DBCS_TYPE_EUC ? p[1] : p[0];
+    return (encoding != DBCS_TYPE_EUC || p[0] == EUC_SS2) && kana >= 0xA6 && kana <= 0xDF;
+}
+
+// The katakana a result still holds, found by walking it as the module
+// segments its input: a multi-byte character is passed over whole, never
+// taken for katakana; with double-byte mode off every byte stands alone.
 void report::result(std::string_view result, bool cut)
 {
     t_.counts.cut += cut;
     if (o_.enc == kana_encoding::ebcdic)
         return;
     const auto *p = reinterpret_cast<const uint8_t *>(result.data());
-    const size_t n = result.size();
+    const int32_t n = static_cast<int32_t>(result.size());
+    const uint8_t dbcs = o_.dbcs ? 1 : 0;
+    const int32_t enc = dbcs_type_of(o_.enc);
+    const int32_t w = o_.enc == kana_encoding::euc_jp ? 2 : 1;
     bool any = false;
-    size_t run = 0;  // start of the current run of katakana
-    size_t run_end = 0;
+    int32_t run = 0;  // the current run of katakana units
+    int32_t run_end = 0;
     auto close_run = [&]() {
         if (run_end > run) {
             any = true;
-            count_sequence(result.substr(run, run_end - run));
+            count_sequence(result.substr(static_cast<size_t>(run), static_cast<size_t>(run_end - run)));
         }
     };
-    size_t i = 0;
+    int32_t i = 0;
     while (i < n) {
-        size_t unit;
-        bool kana;
-        const uint8_t b = p[i];
-        if (o_.enc == kana_encoding::sjis) {
-            kana = b >= 0xA6 && b <= 0xDF;
-            unit = !kana && ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC)) ? 2 : 1;
-        } else {
-            kana = b == 0x8E && i + 1 < n && p[i + 1] >= 0xA6 && p[i + 1] <= 0xDF;
-            unit = kana || (b >= 0xA1 && b <= 0xFE) ? 2 : b == 0x8F ? 3 : 1;
+        const int32_t s = kana_segment(dbcs, enc, w, p + i, n - i);
+        if (s < 0) {
+            i += std::min(-s, n - i);
+            continue;
         }
-        if (i + unit > n)
-            unit = n - i;
-        if (kana) {
+        for (int32_t u = 0; u < s && i + w <= n; u++, i += w) {
+            if (!katakana_unit(enc, p + i))
+                continue;
             if (run_end != i) {
                 close_run();
                 run = i;
             }
-            run_end = i + unit;
+            run_end = i + w;
         }
-        i += unit;
+        if (i + w > n)
+            i = n;  // a lone EUC-JP byte at the end
     }
     close_run();
     t_.counts.leftover_values += any;
