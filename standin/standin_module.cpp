@@ -95,17 +95,23 @@ bool module::load(const std::string &path)
     return open(path);
 }
 
+void lay_out_call(uint8_t *call, int32_t width, const void *input, int32_t input_length,
+                  void *output, int32_t output_length)
+{
+    std::memcpy(call + CALL_WIDTH, &width, 4);
+    std::memcpy(call + CALL_INPUT, &input, 8);
+    std::memcpy(call + CALL_INPUT_LENGTH, &input_length, 4);
+    std::memcpy(call + CALL_OUTPUT, &output, 8);
+    std::memcpy(call + CALL_OUTPUT_LENGTH, &output_length, 4);
+}
+
 int32_t call_format(format_function format, int32_t width, const void *input,
                     int32_t input_length, void *output, int32_t output_length,
                     int32_t *result_length)
 {
     alignas(8) uint8_t call[CALL_SIZE + 8];
     std::memset(call, 0xCC, sizeof call);
-    std::memcpy(call + CALL_WIDTH, &width, 4);
-    std::memcpy(call + CALL_INPUT, &input, 8);
-    std::memcpy(call + CALL_INPUT_LENGTH, &input_length, 4);
-    std::memcpy(call + CALL_OUTPUT, &output, 8);
-    std::memcpy(call + CALL_OUTPUT_LENGTH, &output_length, 4);
+    lay_out_call(call, width, input, input_length, output, output_length);
     int32_t returned = format(call);
     std::memcpy(result_length, call + CALL_RESULT_LENGTH, 4);
     return returned;

@@ -92,6 +92,11 @@ inline constexpr size_t CALL_OUTPUT_LENGTH = 32;
 inline constexpr size_t CALL_RESULT_LENGTH = 36;
 inline constexpr size_t CALL_SIZE = 40;
 
+// Writes the five fields the routine reads into the format_call at `call`
+// (CALL_SIZE bytes at least); every other byte stays as it is.
+void lay_out_call(uint8_t *call, int32_t width, const void *input, int32_t input_length,
+                  void *output, int32_t output_length);
+
 // Lays out a format_call (the host's own bytes at offsets 4 and 20 and past
 // 40 hold a pattern), calls `format` and returns what it returned; the
 // result length lands in *result_length.

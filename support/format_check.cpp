@@ -47,11 +47,7 @@ format_call_block::format_call_block(uint8_t *block, size_t size, int32_t width,
     for (size_t k = 0; k < size; k++)
         block[k] = static_cast<uint8_t>(0xC0 ^ k);
     const int32_t unset = RESULT_LENGTH_UNSET;
-    std::memcpy(block + CALL_WIDTH, &width, 4);
-    std::memcpy(block + CALL_INPUT, &input, 8);
-    std::memcpy(block + CALL_INPUT_LENGTH, &input_length, 4);
-    std::memcpy(block + CALL_OUTPUT, &output, 8);
-    std::memcpy(block + CALL_OUTPUT_LENGTH, &output_length, 4);
+    lay_out_call(block, width, input, input_length, output, output_length);
     std::memcpy(block + CALL_RESULT_LENGTH, &unset, 4);
     block_before_.assign(block, block + size);
     const int32_t limit = width < input_length ? width : input_length;
