@@ -42,7 +42,9 @@ const std::vector<std::vector<uint8_t>> euc_pieces = {
     {0x8F}, {0xA1}, {0x8F, 0xB0, 0xA1}};
 
 // A host whose answers change from query to query within one call: the
-// encoding and the mode follow a fixed cycle, restarted for every call.
+// encoding and the mode follow a fixed cycle, restarted for every call at
+// scripted_start.
+thread_local int32_t scripted_start = 0;
 thread_local int32_t scripted_queries = 0;
 
 void scripted_setting(void *cell, int32_t id, int32_t, int32_t)
@@ -76,7 +78,7 @@ protected:
         const size_t field = output_length > 0 ? static_cast<size_t>(output_length) : 0;
         outcome out{std::vector<uint8_t>(field + 2 * GUARD, UNTOUCHED), -7, {}};
         host.clear_calls();
-        scripted_queries = 0;
+        scripted_queries = scripted_start;
         const auto length = static_cast<int32_t>(input.size());
         if (plain) {
             format_call call{};
@@ -207,6 +209,14 @@ TEST_F(format_plain_test, same_when_the_host_changes_its_answers_within_a_call)
         ASSERT_TRUE(all_short(*pieces, 3));
         ASSERT_TRUE(random_long(*pieces, 11));
     }
+    // Every place in the cycle as the first answer, so that the routine's
+    // own query and the table's see each pair of encodings the cycle holds.
+    for (scripted_start = 1; scripted_start < 13; scripted_start++) {
+        SCOPED_TRACE(scripted_start);
+        for (const auto *pieces : {&sjis_pieces, &euc_pieces, &ebcdic_pieces})
+            ASSERT_TRUE(all_short(*pieces, 2));
+    }
+    scripted_start = 0;
 }
 
 // trimmed_length compares eight bytes at a time from the end: the same as the
