@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/encoding_names.h"
 #include "support/guarded_memory.h"
 #include "module_fixture.h"
 
@@ -19,21 +20,20 @@ namespace {
 constexpr int32_t MAX_VALUE = 24;
 
 struct encoding_case {
-    const char *name;
-    int32_t type;
+    kana_encoding encoding;
     std::vector<uint8_t> pool;  // bytes random values are drawn from
 };
 
 // Katakana of the encoding (modifiers, ｯ, the three-unit first units, vowels),
 // the EUC-JP lead byte, blanks, ASCII and bytes that are none of these.
 const encoding_case encodings[] = {
-    {"Shift-JIS", DBCS_TYPE_SJIS,
+    {kana_encoding::sjis,
      {0xB7, 0xBC, 0xC1, 0xCB, 0xB3, 0xB1, 0xB6, 0xC3, 0xDD, 0xAF, 0xAC, 0xA7, 0xA8, 0xDE, 0xDF,
       0xB0, 0xA6, 0xA1, 0x8E, 0x20, 0x41, 0x00, 0xFF}},
-    {"EUC-JP", DBCS_TYPE_EUC,
+    {kana_encoding::euc_jp,
      {0x8E, 0x8E, 0x8E, 0x8E, 0xB7, 0xBC, 0xC1, 0xB3, 0xB1, 0xC3, 0xAF, 0xAC, 0xA8, 0xDE, 0xDF,
       0xA4, 0xB4, 0x20, 0x61, 0x8F, 0x00, 0xFF}},
-    {"EBCDIC", DBCS_TYPE_EBCDIC,
+    {kana_encoding::ebcdic,
      {0x87, 0x8D, 0x92, 0x9E, 0x83, 0x81, 0x86, 0x94, 0xBD, 0x56, 0x53, 0x47, 0x48, 0xBE, 0xBF,
       0x58, 0x46, 0x40, 0x20, 0xC1, 0x00, 0xFF}},
 };
@@ -153,16 +153,16 @@ TEST_F(guarded, values_of_every_kind_in_every_encoding)
     std::mt19937 random(20261222);
     for (const encoding_case &e : encodings) {
         for (uint8_t dbcs : {1, 0}) {
-            standin::set_dbcs_type(e.type);
+            standin::set_encoding(e.encoding);
             standin::set_dbcs(dbcs);
             for (const auto &value : fixed)
-                ASSERT_TRUE(all_shapes(value, e.name));
+                ASSERT_TRUE(all_shapes(value, encoding_name(e.encoding)));
             for (int k = 0; k < 60; k++) {
                 std::vector<uint8_t> value(random() % (MAX_VALUE + 1));
                 for (uint8_t &b : value)
                     b = random() % 4 == 0 ? static_cast<uint8_t>(random())
                                           : e.pool[random() % e.pool.size()];
-                ASSERT_TRUE(all_shapes(value, e.name));
+                ASSERT_TRUE(all_shapes(value, encoding_name(e.encoding)));
             }
         }
     }
@@ -173,7 +173,7 @@ TEST_F(guarded, values_of_every_kind_in_every_encoding)
 TEST_F(guarded, input_past_the_width_is_never_read)
 {
     for (const encoding_case &e : encodings) {
-        standin::set_dbcs_type(e.type);
+        standin::set_encoding(e.encoding);
         for (int32_t width = 0; width <= 12; width++) {
             uint8_t *in = input_.ending_at_guard(static_cast<size_t>(width));
             for (int32_t k = 0; k < width; k++)
