@@ -22,6 +22,12 @@ string(REPLACE "\n" "\r\n" crlf "${values}")
 string(REPEAT "${values}\n${crlf}ｱ ﾃｨ ｧ ｰ\nﾄｩ ｽｨ\nｸｨ\nﾃﾞｨ ﾄｩ\n" 40 block)
 string(REPEAT "${block}\n${bad}ﾀﾅｶ 한 ｶﾅ\n" 26 text)
 file(WRITE "${WORK}/large.txt" "${text}ﾃｨｰ")
+# About 1.6 MB of CSV: each value quoted beside a quoted field that holds a
+# line end and a doubled quote, so that chunks are cut where a line ends
+# inside a record too; a record without the second field now and then.
+string(REPLACE "\n" "\",\"x\ny\"\"z\",end\n\"" csv_records "${values}")
+string(REPEAT "\"${csv_records}last\",x\nshort\n" 1600 csv_text)
+file(WRITE "${WORK}/large.csv" "${csv_text}")
 
 function(run name)
     execute_process(COMMAND ${EMULATOR} "${PROGRAM}" ${ARGN}
@@ -38,11 +44,14 @@ foreach(i RANGE 1 40)
 endforeach()
 # UTF-8 lines, with files that cannot be opened between two inputs; then
 # fixed-length records, the last one short; then each value shown beside
-# its result.
-foreach(mode lines records show)
+# its result; then fields of CSV records.
+foreach(mode lines records show csv)
     if(mode STREQUAL lines)
         set(args --utf8 --report --width 12 "${WORK}/large.txt" ${missing} "${WORK}/large.txt")
         set(expected "cannot open .*no-such-file-40.*further errors not shown\n.*katakana left in the output")
+    elseif(mode STREQUAL csv)
+        set(args --utf8 --csv --column 2,1 --report --width 12 "${WORK}/large.csv")
+        set(expected "large.csv:27: the record has 1 field, no column 2; written unchanged.*further errors not shown\n.*column 2\n.*column 1\n")
     elseif(mode STREQUAL show)
         set(args --utf8 --fold --show --width 12 "${WORK}/large.txt")
         set(expected "large.txt:[0-9]+: not valid UTF-8 at byte 1.*further errors not shown\n$")

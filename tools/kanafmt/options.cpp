@@ -22,9 +22,19 @@ const char USAGE[] =
     "  --dbcs on|off       double-byte mode (default on)\n"
     "  --utf8              the input is UTF-8, converted to the encoding and back\n"
     "  --fold              with --utf8: fold full-width katakana to half-width first\n"
+    "Fields (only these are formatted, every other byte is copied):\n"
+    "  --csv, --tsv        records of comma- or tab-separated fields (RFC 4180 quoting)\n"
+    "  --column LIST       with --csv or --tsv: the fields to format, by number from 1\n"
+    "                      or, with --header, by name (comma-separated: 2,kana)\n"
+    "  --header            with --csv or --tsv: the first record names the fields and\n"
+    "                      is copied unchanged\n"
+    "  --field START:LEN   LEN bytes from byte START (from 1) of each line or record,\n"
+    "                      written as a field of --width bytes (default 3 x LEN),\n"
+    "                      padded with the record's blank; repeatable\n"
     "Output:\n"
     "  --width N           the format width (default: three bytes per input byte)\n"
-    "  --fixed             write the whole field, width bytes blank-padded\n"
+    "  --fixed             write the whole field, width bytes blank-padded; with\n"
+    "                      --record-length, records with no line end between them\n"
     "  --show              one line per value: the value, a tab, the result (UTF-8)\n"
     "  --report            a data-quality summary on standard error at the end\n"
     "Speed:\n"
@@ -58,6 +68,53 @@ bool parse_count(const std::string &text, int64_t max, int32_t &value)
         return false;
     value = static_cast<int32_t>(v);
     return true;
+}
+
+// The combinations of the field options; -1 when they go together.
+int check_fields(options &o)
+{
+    const bool csv = o.separator != 0;
+    const std::string name = o.separator == ',' ? "--csv" : "--tsv";
+    if (!csv) {
+        if (!o.columns.empty())
+            return usage_error("--column chooses fields of --csv or --tsv records; for byte offsets use "
+                               "--field START:LENGTH");
+        if (o.header)
+            return usage_error("--header reads the names of --csv or --tsv fields: add --csv or --tsv");
+    } else {
+        if (o.enc == kana_encoding::ebcdic)
+            return usage_error(name + " needs --encoding sjis or euc-jp: EBCDIC records have no ASCII "
+                                      "separators or line ends to split on; use --field START:LENGTH "
+                                      "for the fields of fixed records");
+        if (!o.fields.empty())
+            return usage_error("--field takes byte offsets of fixed layouts, --column the fields of " + name +
+                               ": use one of them");
+        if (o.record_length > 0)
+            return usage_error("--record-length does not go with " + name +
+                               ": its records are found by the CSV rules");
+        if (o.fixed)
+            return usage_error("--fixed does not go with " + name + ": a field of it has no fixed width");
+        if (o.columns.empty())
+            return usage_error(name + " needs --column: the fields to format, such as --column 2 or, "
+                                      "with --header, --column kana");
+        for (const column_choice &c : o.columns)
+            if (c.number == 0 && !o.header)
+                return usage_error("--column " + c.name + " names a field: add --header to read the names "
+                                   "from the first record, or give its number");
+    }
+    if (o.fields.empty())
+        return -1;
+    if (o.utf8 || o.fold)
+        return usage_error(std::string(o.utf8 ? "--utf8" : "--fold") +
+                           " does not go with --field: its offsets are bytes of the record as it is");
+    std::string why;
+    if (!order_fields(o.fields, why))
+        return usage_error(why);
+    const byte_field &last = o.fields.back();
+    if (o.record_length > 0 && last.start + last.length > static_cast<size_t>(o.record_length))
+        return usage_error("the field " + field_range(last) + " reaches past the record length " +
+                           std::to_string(o.record_length));
+    return -1;
 }
 
 }  // namespace
@@ -102,6 +159,7 @@ int parse_options(int argc, char **argv, options &o)
             return true;
         };
         std::string v;
+        std::string why;
         if (arg == "--help") {
             std::fputs(USAGE, stdout);
             return 0;
@@ -134,6 +192,24 @@ int parse_options(int argc, char **argv, options &o)
         } else if (arg == "--about") {
             if (!take(o.about) || o.about.empty())
                 return usage_error("--about needs the path of a module");
+        } else if (arg == "--column") {
+            if (!take(v) || !parse_columns(v, o.columns, why))
+                return usage_error(why.empty() ? "--column needs a list of column numbers or names" : why);
+        } else if (arg == "--field") {
+            byte_field field;
+            if (!take(v) || !parse_field(v, field, why))
+                return usage_error(why.empty() ? "--field needs START:LENGTH" : why);
+            o.fields.push_back(field);
+        } else if (arg == "--csv" || arg == "--tsv") {
+            bool on = false;
+            if (!flag(on))
+                return usage_error(arg + " takes no value");
+            const char separator = arg == "--csv" ? ',' : '\t';
+            if (o.separator != 0 && o.separator != separator)
+                return usage_error("--csv and --tsv exclude each other");
+            o.separator = separator;
+        } else if (arg == "--header") {
+            if (!flag(o.header)) return usage_error("--header takes no value");
         } else if (arg == "--fixed") {
             if (!flag(o.fixed)) return usage_error("--fixed takes no value");
         } else if (arg == "--utf8") {
@@ -156,6 +232,8 @@ int parse_options(int argc, char **argv, options &o)
             "EBCDIC bytes and has no one conversion back to UTF-8");
     if (o.show && o.fixed)
         return usage_error("--show and --fixed exclude each other");
+    if (const int status = check_fields(o); status >= 0)
+        return status;
     if (!o.about.empty() && !o.files.empty())
         return usage_error("--about takes a module and no input files");
     if (o.files.empty())

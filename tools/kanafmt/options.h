@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tools/kanafmt/encoding.h"
+#include "tools/kanafmt/fields.h"
 
 constexpr int EXIT_DATA = 1;
 constexpr int EXIT_USAGE = 2;
@@ -24,11 +25,21 @@ struct options {
     bool fold = false;
     bool show = false;
     bool report = false;
+    char separator = 0;  // ',' for --csv, '\t' for --tsv, 0: not CSV
+    bool header = false;
+    std::vector<column_choice> columns;
+    std::vector<byte_field> fields;  // in record order, none overlapping
     int32_t threads = 0;  // 0: one per core
     std::string module_path;
     std::string about;
     std::vector<std::string> files;  // "-" for standard input; never empty after parsing
 };
+
+// True when the records have fields to format, CSV or fixed.
+inline bool has_fields(const options &o)
+{
+    return o.separator != 0 || !o.fields.empty();
+}
 
 // Fills `o` from the command line.  Returns -1 to go on, or the exit status
 // when the run ends here (--help, --version, or a usage error, printed).

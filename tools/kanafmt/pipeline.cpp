@@ -8,6 +8,7 @@
 #include "standin/standin_host.h"
 #include "standin/standin_module.h"
 #include "tools/kanafmt/encoding.h"
+#include "tools/kanafmt/fields.h"
 #include "tools/kanafmt/formatter.h"
 #include "tools/kanafmt/options.h"
 #include "tools/kanafmt/output.h"
@@ -37,14 +38,24 @@ bool run_one_thread(const options &o, formatter &f, const report &rep, output &o
         const bool interactive = is_terminal(file);
         record_reader reader(file, *split, interactive);
         record r;
-        uint64_t line = 0;
-        while (reader.next(r)) {
-            f.format_record(shown, ++line, r);
+        bool more = reader.next(r);
+        if (o.separator != 0) {
+            std::vector<size_t> columns;
+            std::string why;
+            columns_of_input(o, more && o.header ? r.value : std::string_view(), columns, why);
+            f.begin_input(columns, why);
+        }
+        for (uint64_t line = 1; more; line++) {
+            if (line == 1 && o.header)
+                f.header_record(shown, line, r);
+            else
+                f.format_record(shown, line, r);
             bar.update(rep.values_read(), rep.bytes_read());
             if (interactive)
                 out.flush(true);
             if (out.failed())
                 break;
+            more = reader.next(r);
         }
         if (reader.failed()) {
             std::fputs(cannot_read(name, reader.error()).c_str(), stderr);
@@ -167,10 +178,25 @@ bool pipeline::read(size_t i)
     record_reader reader(file, *split, false);
     bool more = true;
     bool first = true;
+    std::vector<size_t> columns;
+    std::string why;
     while (more && !stop_) {
         chunk *c = acquire();
         if (c == nullptr)
             break;
+        if (first && o_.separator != 0) {
+            // The header goes first into the first chunk; the columns it
+            // names go with every chunk.
+            record r;
+            const bool header = o_.header && reader.next(r);
+            if (header) {
+                c->input.append(r.value);
+                c->input.append(r.end);
+            }
+            columns_of_input(o_, header ? r.value : std::string_view(), columns, why);
+        }
+        c->columns = columns;
+        c->no_columns = why;
         more = reader.next_records(c->input, CHUNK_BYTES);
         if (c->input.empty())
             c->done = true;  // nothing was left: a slot the writer skips
@@ -226,8 +252,13 @@ void pipeline::format_chunk(record_splitter &split, formatter &f, output &out, r
     std::string_view rest = c.input;
     uint64_t line = 0;
     record r;
+    if (o_.separator != 0)
+        f.begin_input(c.columns, c.no_columns);
     while (const size_t n = split.find(rest, true, r)) {
-        f.format_record(shown, ++line, r);
+        if (++line == 1 && c.first && o_.header)
+            f.header_record(shown, line, r);
+        else
+            f.format_record(shown, line, r);
         rest.remove_prefix(n);
     }
     out.hand_over(c.output);

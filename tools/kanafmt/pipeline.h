@@ -49,6 +49,8 @@ private:
         size_t file = 0;          // index into options::files
         bool first = false;       // the first chunk of its input: records count from 1
         std::string input;        // whole records, as the record reader found them
+        std::vector<size_t> columns;  // CSV: the columns to format, found for the input
+        std::string no_columns;   // why it has none
         std::string note;         // a message of the reader, printed after the records
         bool done = false;        // formatted (or nothing to format)
         std::string output;       // what the worker made of it

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "tools/kanafmt/csv.h"
 #include "tools/kanafmt/options.h"
 
 namespace {
@@ -89,6 +90,8 @@ size_t record_splitter::whole_records(std::string_view bytes, bool last)
 
 std::unique_ptr<record_splitter> make_record_splitter(const options &o)
 {
+    if (o.separator != 0)
+        return make_csv_splitter(o.separator);
     if (o.record_length > 0)
         return std::make_unique<fixed_splitter>(static_cast<size_t>(o.record_length));
     return std::make_unique<line_splitter>();

@@ -44,7 +44,8 @@ public:
     virtual bool ends_at_line_feed() const = 0;
 };
 
-// The splitter the options choose: lines, or records of --record-length.
+// The splitter the options choose: lines, records of --record-length, or
+// CSV and TSV records.
 std::unique_ptr<record_splitter> make_record_splitter(const options &o);
 
 class record_reader {

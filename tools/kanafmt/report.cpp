@@ -7,6 +7,7 @@
 
 #include "kana/kana_segment.h"
 #include "tools/kanafmt/encoding.h"
+#include "tools/kanafmt/fields.h"
 #include "tools/kanafmt/options.h"
 
 namespace {
@@ -23,9 +24,21 @@ value_counts &value_counts::operator+=(const value_counts &c)
     written += c.written;
     bytes += c.bytes;
     errors += c.errors;
-    cut += c.cut;
-    leftover_values += c.leftover_values;
     return *this;
+}
+
+namespace {
+
+size_t fields_of(const options &o)
+{
+    return o.separator != 0 ? o.columns.size() : std::max<size_t>(1, o.fields.size());
+}
+
+}  // namespace
+
+report::report(const options &o) : o_(o)
+{
+    t_.fields.resize(fields_of(o));
 }
 
 void report::keep_for_writer()
@@ -44,17 +57,17 @@ void report::error(const std::string &file, uint64_t line, const std::string &wh
         std::fprintf(stderr, "kanafmt: %s:%" PRIu64 ": %s\n", file.c_str(), line, what.c_str());
 }
 
-void report::count_sequence(std::string_view key)
+void report::count_sequence(field_tally &f, std::string_view key)
 {
-    if (auto it = t_.sequences.find(std::string(key)); it != t_.sequences.end()) {
+    if (auto it = f.sequences.find(std::string(key)); it != f.sequences.end()) {
         it->second++;
     } else if (kept_) {
-        t_.order.emplace_back(key);
-        t_.sequences.emplace(key, 1);
-    } else if (t_.sequences.size() < MAX_SEQUENCES) {
-        t_.sequences.emplace(key, 1);
+        f.order.emplace_back(key);
+        f.sequences.emplace(key, 1);
+    } else if (f.sequences.size() < MAX_SEQUENCES) {
+        f.sequences.emplace(key, 1);
     } else {
-        other_sequences_++;
+        f.other_sequences++;
     }
 }
 
@@ -70,9 +83,11 @@ static bool katakana_unit(int32_t encoding, const uint8_t *p)
 // The katakana a result still holds, found by walking it as the module
 // segments its input: a multi-byte character is passed over whole, never
 // taken for katakana; with double-byte mode off every byte stands alone.
-void report::result(std::string_view result, bool cut)
+void report::result(size_t field, std::string_view result, bool cut)
 {
-    t_.counts.cut += cut;
+    field_tally &f = t_.fields[field];
+    f.formatted++;
+    f.cut += cut;
     if (o_.enc == kana_encoding::ebcdic)
         return;
     const auto *p = reinterpret_cast<const uint8_t *>(result.data());
@@ -86,7 +101,7 @@ void report::result(std::string_view result, bool cut)
     auto close_run = [&]() {
         if (run_end > run) {
             any = true;
-            count_sequence(result.substr(static_cast<size_t>(run), static_cast<size_t>(run_end - run)));
+            count_sequence(f, result.substr(static_cast<size_t>(run), static_cast<size_t>(run_end - run)));
         }
     };
     int32_t i = 0;
@@ -109,7 +124,7 @@ void report::result(std::string_view result, bool cut)
             i = n;  // a lone EUC-JP byte at the end
     }
     close_run();
-    t_.counts.leftover_values += any;
+    f.leftover_values += any;
 }
 
 void report::hand_over(tally &into)
@@ -117,8 +132,12 @@ void report::hand_over(tally &into)
     std::swap(into, t_);
     t_.counts = {};
     t_.messages.clear();
-    t_.sequences.clear();
-    t_.order.clear();
+    t_.fields.resize(fields_of(o_));
+    for (field_tally &f : t_.fields) {
+        f.formatted = f.cut = f.leftover_values = f.other_sequences = 0;
+        f.sequences.clear();
+        f.order.clear();
+    }
 }
 
 void report::take_in(const tally &chunk, const std::string &file, uint64_t base)
@@ -129,14 +148,21 @@ void report::take_in(const tally &chunk, const std::string &file, uint64_t base)
     // count without one.
     t_.counts += chunk.counts;
     t_.counts.errors -= chunk.messages.size();
-    for (const std::string &key : chunk.order) {
-        const uint64_t count = chunk.sequences.find(key)->second;
-        if (auto it = t_.sequences.find(key); it != t_.sequences.end())
-            it->second += count;
-        else if (t_.sequences.size() < MAX_SEQUENCES)
-            t_.sequences.emplace(key, count);
-        else
-            other_sequences_ += count;
+    for (size_t i = 0; i < chunk.fields.size(); i++) {
+        const field_tally &from = chunk.fields[i];
+        field_tally &to = t_.fields[i];
+        to.formatted += from.formatted;
+        to.cut += from.cut;
+        to.leftover_values += from.leftover_values;
+        for (const std::string &key : from.order) {
+            const uint64_t count = from.sequences.find(key)->second;
+            if (auto it = to.sequences.find(key); it != to.sequences.end())
+                it->second += count;
+            else if (to.sequences.size() < MAX_SEQUENCES)
+                to.sequences.emplace(key, count);
+            else
+                to.other_sequences += count;
+        }
     }
 }
 
@@ -149,29 +175,45 @@ void report::print(converter &conv) const
         return;
     std::fprintf(stderr, "kanafmt report (%s, double-byte mode %s)\n", encoding_name(o_.enc),
                  o_.dbcs ? "on" : "off");
-    std::fprintf(stderr, "  values read              %" PRIu64 "\n", c.read);
-    std::fprintf(stderr, "  values written           %" PRIu64 "\n", c.written);
-    std::fprintf(stderr, "  values with errors       %" PRIu64 "\n", c.errors);
-    std::fprintf(stderr, "  cut short by the width   %" PRIu64 "\n", c.cut);
-    if (o_.enc == kana_encoding::ebcdic) {
-        std::fprintf(stderr, "  katakana left unconverted: not counted in EBCDIC, where its bytes\n"
-                             "  cannot be told from the ASCII romaji\n");
+    if (!has_fields(o_)) {
+        std::fprintf(stderr, "  values read              %" PRIu64 "\n", c.read);
+        std::fprintf(stderr, "  values written           %" PRIu64 "\n", c.written);
+        std::fprintf(stderr, "  values with errors       %" PRIu64 "\n", c.errors);
+        print_field(t_.fields[0], "  ", conv);
         return;
     }
-    std::fprintf(stderr, "  still holding katakana   %" PRIu64 "\n", c.leftover_values);
-    std::vector<std::pair<std::string, uint64_t>> top(t_.sequences.begin(), t_.sequences.end());
+    std::fprintf(stderr, "  records read             %" PRIu64 "\n", c.read);
+    std::fprintf(stderr, "  records written          %" PRIu64 "\n", c.written);
+    std::fprintf(stderr, "  errors                   %" PRIu64 "\n", c.errors);
+    for (size_t i = 0; i < t_.fields.size(); i++) {
+        std::fprintf(stderr, "  %s\n", chosen_label(o_, i).c_str());
+        std::fprintf(stderr, "    values formatted         %" PRIu64 "\n", t_.fields[i].formatted);
+        print_field(t_.fields[i], "    ", conv);
+    }
+}
+
+void report::print_field(const field_tally &f, const char *indent, converter &conv) const
+{
+    std::fprintf(stderr, "%scut short by the width   %" PRIu64 "\n", indent, f.cut);
+    if (o_.enc == kana_encoding::ebcdic) {
+        std::fprintf(stderr, "%skatakana left unconverted: not counted in EBCDIC, where its bytes\n"
+                             "%scannot be told from the ASCII romaji\n", indent, indent);
+        return;
+    }
+    std::fprintf(stderr, "%sstill holding katakana   %" PRIu64 "\n", indent, f.leftover_values);
+    std::vector<std::pair<std::string, uint64_t>> top(f.sequences.begin(), f.sequences.end());
     std::sort(top.begin(), top.end(), [](const auto &a, const auto &b) {
         return a.second != b.second ? a.second > b.second : a.first < b.first;
     });
     if (!top.empty())
-        std::fprintf(stderr, "  katakana left in the output, most frequent first:\n");
+        std::fprintf(stderr, "%skatakana left in the output, most frequent first:\n", indent);
     for (size_t i = 0; i < top.size() && i < REPORT_TOP; i++) {
         std::string shown;
         conv.to_utf8(top[i].first, shown);
-        std::fprintf(stderr, "  %10" PRIu64 "  %s\n", top[i].second, shown.c_str());
+        std::fprintf(stderr, "%s%10" PRIu64 "  %s\n", indent, top[i].second, shown.c_str());
     }
     if (top.size() > REPORT_TOP)
-        std::fprintf(stderr, "  (%zu kinds in all)\n", top.size());
-    if (other_sequences_ > 0)
-        std::fprintf(stderr, "  %10" PRIu64 "  (further kinds, not told apart)\n", other_sequences_);
+        std::fprintf(stderr, "%s(%zu kinds in all)\n", indent, top.size());
+    if (f.other_sequences > 0)
+        std::fprintf(stderr, "%s%10" PRIu64 "  (further kinds, not told apart)\n", indent, f.other_sequences);
 }

@@ -17,15 +17,24 @@
 struct options;
 class converter;
 
+// Records: read and written, with errors.
 struct value_counts {
     uint64_t read = 0;
     uint64_t written = 0;
     uint64_t bytes = 0;  // input bytes, line ends included
     uint64_t errors = 0;
-    uint64_t cut = 0;
-    uint64_t leftover_values = 0;
 
     value_counts &operator+=(const value_counts &c);
+};
+
+// The results of one chosen field (or of the whole values).
+struct field_tally {
+    uint64_t formatted = 0;
+    uint64_t cut = 0;
+    uint64_t leftover_values = 0;
+    std::unordered_map<std::string, uint64_t> sequences;  // katakana left, by kind
+    std::vector<std::string> order;  // the keys of sequences, first seen first (a worker's)
+    uint64_t other_sequences = 0;    // kinds past the cap, not told apart
 };
 
 // A data error of a chunk: its record number within the chunk, and the text.
@@ -38,13 +47,12 @@ struct message {
 struct tally {
     value_counts counts;
     std::vector<message> messages;  // the first MAX_MESSAGES errors
-    std::unordered_map<std::string, uint64_t> sequences;  // katakana left, by kind
-    std::vector<std::string> order;  // the keys of sequences, first seen first
+    std::vector<field_tally> fields;  // one for each chosen field, or one for the values
 };
 
 class report {
 public:
-    explicit report(const options &o) : o_(o) {}
+    explicit report(const options &o);
 
     // A worker's report: keeps its messages instead of printing them, and
     // counts every kind of katakana left, for hand_over().
@@ -56,8 +64,9 @@ public:
     // A data error of record `line` of `file`.
     void error(const std::string &file, uint64_t line, const std::string &what);
 
-    // The result of a value, for --report; `cut`: the width made it shorter.
-    void result(std::string_view result, bool cut);
+    // The result of field `field` (0 for whole values), for --report; `cut`:
+    // the width made it shorter.
+    void result(size_t field, std::string_view result, bool cut);
 
     // Moves what was counted into `into` and starts afresh.
     void hand_over(tally &into);
@@ -76,10 +85,10 @@ public:
     void print(converter &conv) const;
 
 private:
-    void count_sequence(std::string_view key);
+    void count_sequence(field_tally &f, std::string_view key);
+    void print_field(const field_tally &f, const char *indent, converter &conv) const;
 
     const options &o_;
     tally t_;
     bool kept_ = false;
-    uint64_t other_sequences_ = 0;
 };
