@@ -121,6 +121,10 @@ bool columns_of_input(const options &o, std::string_view header, std::vector<siz
 {
     std::vector<std::string> names;
     if (o.header) {
+        // A UTF-8 file from a spreadsheet may begin with a byte order mark,
+        // which is no part of the first name.
+        if (o.utf8 && header.substr(0, 3) == "\xEF\xBB\xBF")
+            header.remove_prefix(3);
         std::vector<csv_field> fields;
         split_csv_fields(header, o.separator, fields);
         std::string data;
