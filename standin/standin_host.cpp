@@ -38,8 +38,7 @@ void get_setting(void *cell, int32_t id, int32_t group, int32_t slot)
 
 // The same answer with no record, for a host whose recording is off: the
 // query costs only the thread's settings, as in a host that keeps no records
-// (bench/run, Shift-JIS corpus: required floor 88 -> 56 ns and 700 -> 394
-// instructions a value, module 157 -> 131 ns and 1,365 -> 1,059).
+// (about 25 ns and 300 instructions a value less on the Shift-JIS corpus).
 void get_setting_quiet(void *cell, int32_t id, int32_t, int32_t)
 {
     answer_setting(cell, id);
