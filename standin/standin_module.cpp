@@ -1,6 +1,7 @@
 #include "standin/standin_module.h"
 
 #include "standin/module_file.h"
+#include "standin/system_error.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -25,7 +26,7 @@ bool module::open(const std::string &path)
 {
     HMODULE h = LoadLibraryA(path.c_str());
     if (h == nullptr) {
-        error_ = "cannot load " + path + " (error " + std::to_string(GetLastError()) + ")";
+        error_ = "cannot load " + path + ": " + windows_error_text(GetLastError());
         return false;
     }
     handle_ = h;

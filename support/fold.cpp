@@ -196,6 +196,24 @@ void fold_to_halfwidth_append(std::string_view utf8, std::string &out)
     }
 }
 
+bool holds_foldable_katakana(std::string_view utf8)
+{
+    // ァ U+30A1 to ヺ U+30FA and ー U+30FC are E3 82 A1 to E3 83 BC.
+    const size_t n = utf8.size();
+    for (size_t i = 0; i + 2 < n; i++) {
+        if (static_cast<uint8_t>(utf8[i]) != 0xE3)
+            continue;
+        const auto b1 = static_cast<uint8_t>(utf8[i + 1]);
+        const auto b2 = static_cast<uint8_t>(utf8[i + 2]);
+        if ((b1 != 0x82 && b1 != 0x83) || (b2 & 0xC0) != 0x80)
+            continue;
+        const char32_t cp = 0x3000 | ((b1 & 0x3F) << 6) | (b2 & 0x3F);
+        if (cp >= 0x30A1 && cp <= 0x30FC && cp != 0x30FB && halfwidth_of(cp) != nullptr)
+            return true;
+    }
+    return false;
+}
+
 std::string fold_to_halfwidth(std::string_view utf8)
 {
     std::string out;

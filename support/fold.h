@@ -19,3 +19,8 @@ std::string fold_to_halfwidth(std::string_view utf8);
 
 // Appends the folded text to `out` (for callers that reuse one buffer).
 void fold_to_halfwidth_append(std::string_view utf8, std::string &out);
+
+// True when `utf8` holds a full-width katakana (or the long-vowel mark ー)
+// that the fold turns half-width; the punctuation and the sound marks alone
+// do not count.
+bool holds_foldable_katakana(std::string_view utf8);

@@ -5,6 +5,7 @@
 #   -DINPUT=file          standard input (default: empty)
 #   -DEXIT=n              the exit status expected
 #   -DOUTPUT=file         standard output must equal this file, byte for byte
+#   -DSTDOUT_FILE=file    standard output goes there (/dev/full) instead of being kept
 #   -DSTDOUT=regex        standard output must match
 #   -DSTDERR=regex        standard error must match (default: must be empty)
 #   -DWORK=dir            where the output is kept
@@ -18,11 +19,17 @@ if(EMULATOR)
     set(ENV{WINEDEBUG} "-all")  # Wine's own messages are not kanafmt's
 endif()
 set(out "${WORK}/stdout")
+if(STDOUT_FILE)
+    set(out "${STDOUT_FILE}")
+endif()
 set(err "${WORK}/stderr")
 execute_process(COMMAND ${EMULATOR} "${PROGRAM}" ${args}
     INPUT_FILE "${INPUT}" OUTPUT_FILE "${out}" ERROR_FILE "${err}" RESULT_VARIABLE status)
 file(READ "${err}" err_text)
-file(READ "${out}" out_text)
+set(out_text "")
+if(NOT STDOUT_FILE)
+    file(READ "${out}" out_text)
+endif()
 set(problems "")
 if(NOT "${status}" STREQUAL "${EXIT}")
     string(APPEND problems "exit status ${status}, expected ${EXIT}\n")

@@ -5,6 +5,7 @@
 #   -DPROGRAM=path        the program; -DEMULATOR=... runs it (Wine)
 #   -DEXAMPLES=file       the UTF-8 examples, the values the input is made of
 #   -DBAD=file            three values, the second not valid UTF-8
+#   -DFULLWIDTH=file      the examples in full-width katakana
 #   -DWORK=dir            where the input and the outputs are kept
 file(MAKE_DIRECTORY "${WORK}")
 if(EMULATOR)
@@ -28,6 +29,11 @@ file(WRITE "${WORK}/large.txt" "${text}ﾃｨｰ")
 string(REPLACE "\n" "\",\"x\ny\"\"z\",end\n\"" csv_records "${values}")
 string(REPEAT "\"${csv_records}last\",x\nshort\n" 1600 csv_text)
 file(WRITE "${WORK}/large.csv" "${csv_text}")
+# The same with full-width katakana, for the warnings given once an input.
+file(READ "${FULLWIDTH}" fullwidth)
+string(REPEAT "${fullwidth}\n" 200 block)
+string(REPEAT "${block}${bad}" 26 text)
+file(WRITE "${WORK}/fullwidth.txt" "${text}")
 
 function(run name)
     execute_process(COMMAND ${EMULATOR} "${PROGRAM}" ${ARGN}
@@ -44,11 +50,27 @@ foreach(i RANGE 1 40)
 endforeach()
 # UTF-8 lines, with files that cannot be opened between two inputs; then
 # fixed-length records, the last one short; then each value shown beside
-# its result; then fields of CSV records.
-foreach(mode lines records show csv)
-    if(mode STREQUAL lines)
+# its result; then fields of CSV records; then the warnings given once an
+# input.
+foreach(mode lines records show csv warnings lookalike)
+    set(exit 1)
+    set(warnings "")
+    if(mode STREQUAL warnings)
+        # Full-width katakana without --fold: one warning for each input,
+        # at its first record, among the errors.
+        set(args --utf8 --report "${WORK}/fullwidth.txt" "${WORK}/fullwidth.txt")
+        set(expected "^kanafmt: [^\n]*fullwidth.txt:1: full-width katakana are left as they are; --fold converts them\n")
+        set(warnings "fullwidth.txt:1: full-width katakana are left")
+    elseif(mode STREQUAL lookalike)
+        # UTF-8 read as Shift-JIS: one warning for each input, whose first
+        # 64 KiB are valid UTF-8 (those of large.txt are not).
+        set(args "${WORK}/fullwidth.txt" "${WORK}/large.txt" "${WORK}/fullwidth.txt")
+        set(expected "^kanafmt: [^\n]*fullwidth.txt: looks like UTF-8; use --utf8\n")
+        set(warnings "txt: looks like UTF-8")
+        set(exit 0)
+    elseif(mode STREQUAL lines)
         set(args --utf8 --report --width 12 "${WORK}/large.txt" ${missing} "${WORK}/large.txt")
-        set(expected "cannot open .*no-such-file-40.*further errors not shown\n.*katakana left in the output")
+        set(expected "cannot open .*no-such-file-40.*further errors not shown\n.*kana left in the output")
     elseif(mode STREQUAL csv)
         set(args --utf8 --csv --column 2,1 --report --width 12 "${WORK}/large.csv")
         set(expected "large.csv:27: the record has 1 field, no column 2; written unchanged.*further errors not shown\n.*column 2\n.*column 1\n")
@@ -57,7 +79,7 @@ foreach(mode lines records show csv)
         set(expected "large.txt:[0-9]+: not valid UTF-8 at byte 1.*further errors not shown\n$")
     else()
         set(args --record-length 13 --fixed --width 30 --report "${WORK}/large.txt")
-        set(expected "large.txt:[0-9]+: the last record is [0-9]+ bytes.*katakana left in the output")
+        set(expected "large.txt:[0-9]+: the last record is [0-9]+ bytes.*kana left in the output")
     endif()
     run(one --threads 1 ${args})
     run(eight --threads 8 ${args})
@@ -65,8 +87,15 @@ foreach(mode lines records show csv)
     if(NOT err MATCHES "${expected}")
         string(APPEND problems "${mode}: the messages of --threads 1 do not match ${expected}:\n${err}\n")
     endif()
-    if(NOT one_status STREQUAL "1" OR NOT eight_status STREQUAL "1")
-        string(APPEND problems "${mode}: exit status ${one_status} and ${eight_status}, expected 1\n")
+    if(warnings)
+        string(REGEX MATCHALL "${warnings}" given "${err}")
+        list(LENGTH given count)
+        if(NOT count EQUAL 2)
+            string(APPEND problems "${mode}: ${count} warnings '${warnings}', expected 2, one for each input\n")
+        endif()
+    endif()
+    if(NOT one_status STREQUAL exit OR NOT eight_status STREQUAL exit)
+        string(APPEND problems "${mode}: exit status ${one_status} and ${eight_status}, expected ${exit}\n")
     endif()
     foreach(stream out err)
         execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files

@@ -1,5 +1,7 @@
 #include "tools/kanafmt/csv.h"
 
+#include <algorithm>
+
 namespace {
 
 enum class csv_state : uint8_t {
@@ -60,6 +62,9 @@ public:
     }
 
     bool ends_at_line_feed() const override { return true; }
+
+    // The walk goes on in the state it had reached (inside quotes, say).
+    void dropped(size_t n) override { scanned_ -= std::min(n, scanned_); }
 
 private:
     void forget()

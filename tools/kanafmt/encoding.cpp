@@ -69,6 +69,20 @@ size_t utf8_sequence(const uint8_t *p, size_t n, char32_t &cp)
     return length;
 }
 
+// True when the `n` bytes at `p` begin a UTF-8 sequence longer than `n`
+// bytes: a lead byte and continuation bytes only.
+bool cut_sequence(const uint8_t *p, size_t n)
+{
+    const size_t length = p[0] >= 0xC2 && p[0] <= 0xDF ? 2 : p[0] >= 0xE0 && p[0] <= 0xEF ? 3
+                          : p[0] >= 0xF0 && p[0] <= 0xF4 ? 4 : 0;
+    if (length <= n)
+        return false;
+    for (size_t k = 1; k < n; k++)
+        if ((p[k] & 0xC0) != 0x80)
+            return false;
+    return true;
+}
+
 // The character at `offset` of valid UTF-8 text.
 [[maybe_unused]] char32_t character_at(std::string_view text, size_t offset)
 {
@@ -141,6 +155,28 @@ size_t valid_utf8_prefix(std::string_view text)
         i += length;
     }
     return n;
+}
+
+bool looks_like_utf8(std::string_view head, bool whole)
+{
+    const auto *p = reinterpret_cast<const uint8_t *>(head.data());
+    const size_t n = head.size();
+    bool japanese = false;
+    size_t i = 0;
+    while (i < n) {
+        if (p[i] < 0x80) {
+            i++;
+            continue;
+        }
+        char32_t cp;
+        const size_t length = utf8_sequence(p + i, n - i, cp);
+        if (length == 0)
+            // A character cut by the end of the head is no fault of the input.
+            return !whole && japanese && cut_sequence(p + i, n - i);
+        japanese |= length == 3 && ((cp >= 0x3000 && cp <= 0x9FFF) || (cp >= 0xFF00 && cp <= 0xFFEF));
+        i += length;
+    }
+    return japanese;
 }
 
 #if defined(_WIN32)

@@ -26,6 +26,14 @@ struct utf8_fault {
 // The length of the valid UTF-8 prefix of `text` (text.size() when valid).
 size_t valid_utf8_prefix(std::string_view text);
 
+// True when `head`, the first bytes of an input (all of it when `whole`),
+// looks like Japanese text in UTF-8: it is valid UTF-8 (but for a character
+// cut at its end when not `whole`) and holds a three-byte sequence of a
+// character from U+3000 to U+9FFF or from U+FF00 to U+FFEF.  Shift-JIS
+// half-width katakana may pair into valid two-byte sequences (ﾅｵﾐｷ, C5 B5
+// D0 B7, does), so two-byte sequences alone never count.
+bool looks_like_utf8(std::string_view head, bool whole);
+
 class converter {
 public:
     explicit converter(kana_encoding e);

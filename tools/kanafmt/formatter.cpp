@@ -34,8 +34,46 @@ void formatter::begin_input(const std::vector<size_t> &columns, const std::strin
                   chosen_.end());
 }
 
+namespace {
+
+// A value far longer than most leaves its buffers at its size; they go
+// after it, so that memory follows the value at hand, not the longest seen.
+constexpr size_t KEPT_BUFFER = 4 << 20;
+
+template <class buffer>
+void release_if_large(buffer &b)
+{
+    if (b.capacity() > KEPT_BUFFER)
+        buffer().swap(b);
+}
+
+// The field the module writes into: no result is longer than three bytes
+// for every input byte, so no more than that however wide the width (the
+// module writes nothing past the field it is given).
+int32_t field_length(int32_t width, std::string_view input)
+{
+    return static_cast<int32_t>(std::min<int64_t>(width, 3 * static_cast<int64_t>(input.size())));
+}
+
+}  // namespace
+
 void formatter::format_record(const std::string &file, uint64_t line, const record &r)
 {
+    record_at(file, line, r);
+    release_if_large(field_);
+    release_if_large(whole_);
+    release_if_large(folded_);
+    release_if_large(encoded_);
+    release_if_large(data_);
+    release_if_large(converted_);
+}
+
+void formatter::record_at(const std::string &file, uint64_t line, const record &r)
+{
+    if (r.over_limit || r.value.size() > static_cast<size_t>(o_.max_record)) {
+        over_limit(file, line, r);
+        return;
+    }
     report_.value_read(r.value.size() + r.end.size());
     const piece p{file, line, "", 0};
     if (o_.separator != 0) {
@@ -81,6 +119,35 @@ std::string_view formatter::end_of(const record &r) const
     return "\n";
 }
 
+// A record over the limit, as it comes: in pieces (or whole, when it fit
+// the reader's buffer).  Copied unchanged (for --show, one line that says
+// so), never held whole.
+void formatter::over_limit(const std::string &file, uint64_t line, const record &r)
+{
+    const bool first = !r.over_limit || r.first_piece;
+    const bool last = !r.over_limit || r.last_piece;
+    std::string &out = out_.bytes();
+    const std::string shown = "[not formatted: longer than " + std::to_string(o_.max_record) + " bytes]";
+    if (first) {
+        report_.value_read(0);
+        report_.error(file, line, "the record is longer than " + std::to_string(o_.max_record) +
+                                      " bytes (--max-record-length); copied unchanged");
+        if (o_.show && has_fields(o_))
+            out.append(std::to_string(line) + "\t" + shown + "\n");
+        else if (o_.show)
+            out.append(shown);
+    }
+    report_.more_bytes_read(r.value.size() + r.end.size());
+    if (!o_.show)
+        out_.append(r.value);
+    if (last) {
+        if (!o_.show || !has_fields(o_))
+            out.append(end_of(r));
+        report_.value_written();
+    }
+    out_.flush(false);
+}
+
 void formatter::whole_value(const piece &p, std::string_view raw, std::string_view end)
 {
     std::string_view input;
@@ -94,8 +161,11 @@ void formatter::whole_value(const piece &p, std::string_view raw, std::string_vi
         write_unchanged(raw, end);
         return;
     }
+    // --fixed writes the whole field: the module's, and the blanks (20) of
+    // the width beyond it.
+    const int32_t field = field_length(width, input);
     const std::string_view result(reinterpret_cast<const char *>(field_.data()),
-                                  static_cast<size_t>(o_.fixed ? width : length));
+                                  static_cast<size_t>(o_.fixed ? field : length));
     std::string &out = out_.bytes();
     if (o_.show) {
         if (o_.utf8)
@@ -103,10 +173,14 @@ void formatter::whole_value(const piece &p, std::string_view raw, std::string_vi
         else
             show_bytes(input, false, out);
         out.push_back('\t');
-        show_bytes(result, true, out);
-    } else {
-        append_result(p, result, out);
     }
+    // The result of --show is checked as the one written.
+    if (o_.show && !o_.utf8)
+        show_bytes(result, true, out);
+    else
+        append_result(p, result, out);
+    if (o_.fixed)
+        out_.pad(static_cast<uint64_t>(width - field));
     out.append(end);
     report_.value_written();
     out_.flush(false);
@@ -215,8 +289,7 @@ void formatter::format_fields(const piece &record_piece, const record &r, std::s
         else
             out.append(converted_);
         if (!o_.fields.empty())
-            for (int32_t n = length; n < width; n++)
-                out.append(blank_);
+            out_.pad(static_cast<uint64_t>(width - length), blank_[0]);
     }
     if (!o_.show) {
         out.append(r.value.substr(copied));
@@ -231,6 +304,9 @@ void formatter::format_fields(const piece &record_piece, const record &r, std::s
 bool formatter::to_encoding(const piece &p, std::string_view raw, std::string_view &input)
 {
     input = raw;
+    if (o_.utf8 && !o_.fold && holds_foldable_katakana(raw))
+        report_.warning(p.file, p.line, warning_kind::fullwidth_katakana,
+                        p.prefix + "full-width katakana are left as they are; --fold converts them");
     if (o_.utf8) {
         std::string_view text = raw;
         if (o_.fold) {
@@ -268,10 +344,11 @@ bool formatter::to_encoding(const piece &p, std::string_view raw, std::string_vi
 // that cannot be.
 int32_t formatter::run(const piece &p, std::string_view input, int32_t width)
 {
-    const int32_t length = call(input, width, field_);
-    if (length < 0 || length > width) {
+    const int32_t field = field_length(width, input);
+    const int32_t length = call(input, width, field, field_);
+    if (length < 0 || length > field) {
         report_.error(p.file, p.line, p.prefix + "the module gave a result length of " + std::to_string(length) +
-                                          " for a field of " + std::to_string(width) + "; written unchanged");
+                                          " for a field of " + std::to_string(field) + "; written unchanged");
         return -1;
     }
     if (o_.report) {
@@ -281,13 +358,13 @@ int32_t formatter::run(const piece &p, std::string_view input, int32_t width)
     return length;
 }
 
-int32_t formatter::call(std::string_view input, int32_t width, std::vector<uint8_t> &field)
+int32_t formatter::call(std::string_view input, int32_t width, int32_t field_length, std::vector<uint8_t> &field)
 {
-    if (field.size() < static_cast<size_t>(width) + 1)
-        field.resize(static_cast<size_t>(width) + 1);
+    if (field.size() < static_cast<size_t>(field_length) + 1)
+        field.resize(static_cast<size_t>(field_length) + 1);
     int32_t length = -1;
     standin::call_format(format_, width, input.data(), static_cast<int32_t>(input.size()), field.data(),
-                         width, &length);
+                         field_length, &length);
     return length;
 }
 
@@ -297,7 +374,8 @@ bool formatter::cut_by_width(std::string_view input, int32_t width, std::string_
 {
     if (o_.width == 0 || 3 * input.size() <= static_cast<size_t>(width))
         return false;
-    const int32_t full = call(input, static_cast<int32_t>(3 * input.size()), whole_);
+    const auto full_width = static_cast<int32_t>(3 * input.size());
+    const int32_t full = call(input, full_width, full_width, whole_);
     return full != static_cast<int32_t>(result.size()) ||
            std::memcmp(whole_.data(), result.data(), result.size()) != 0;
 }
@@ -306,7 +384,11 @@ bool formatter::cut_by_width(std::string_view input, int32_t width, std::string_
 void formatter::append_result(const piece &p, std::string_view result, std::string &out)
 {
     if (!o_.utf8) {
-        out.append(result);
+        // A long result goes straight out rather than through the buffer.
+        if (&out == &out_.bytes())
+            out_.append(result);
+        else
+            out.append(result);
         return;
     }
     if (const size_t bad = conv_.to_utf8(result, out); bad > 0)

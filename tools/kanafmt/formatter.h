@@ -45,13 +45,16 @@ private:
         size_t tally;        // where the report counts it
     };
 
+    void record_at(const std::string &file, uint64_t line, const record &r);
+    void over_limit(const std::string &file, uint64_t line, const record &r);
     void whole_value(const piece &p, std::string_view raw, std::string_view end);
     void csv_fields(const piece &p, const record &r);
     void byte_fields(const piece &p, const record &r);
     void format_fields(const piece &record_piece, const record &r, std::string_view end);
     bool to_encoding(const piece &p, std::string_view raw, std::string_view &input);
     int32_t run(const piece &p, std::string_view input, int32_t width);
-    int32_t call(std::string_view input, int32_t width, std::vector<uint8_t> &field);
+    // One call at `width` into a field of `field_length` bytes.
+    int32_t call(std::string_view input, int32_t width, int32_t field_length, std::vector<uint8_t> &field);
     bool cut_by_width(std::string_view input, int32_t width, std::string_view result);
     void append_result(const piece &p, std::string_view result, std::string &out);
     void show(uint64_t line, std::string_view value, bool value_utf8, std::string_view result, bool result_utf8);

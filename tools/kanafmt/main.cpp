@@ -14,6 +14,10 @@
 #include <string>
 #include <thread>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "standin/standin_host.h"
 #include "standin/standin_module.h"
 #include "tools/kanafmt/about.h"
@@ -34,13 +38,20 @@ constexpr unsigned DEFAULT_THREADS_CAP = 16;
 
 int main(int argc, char **argv)
 {
+#if defined(__GLIBC__)
+    // Buffers of long records go back to the system when freed, whichever
+    // thread had them; glibc's sliding threshold would keep them in each
+    // thread's arena, and memory would grow with the threads (16 MiB
+    // records on 16 threads: 534 MB at the peak, 251 MB with this).
+    mallopt(M_MMAP_THRESHOLD, 4 << 20);
+#endif
     use_binary_standard_streams();
     options o;
     if (const int status = parse_options(argc, argv, o); status >= 0)
-        return status;
+        return finish_standard_output(status);
 
     if (!o.about.empty())
-        return about_module(module_file(o.about), stdout);
+        return finish_standard_output(about_module(module_file(o.about), stdout));
 
     converter conv(o.enc);
     if (!conv.ready()) {
@@ -92,8 +103,12 @@ int main(int argc, char **argv)
     }
     out.flush(true);
     bar.finish();
+    // A reader that has gone away ends the run quietly, as SIGPIPE does on
+    // Linux.
+    if (out.closed())
+        return EXIT_DATA;
     if (out.failed()) {
-        std::fprintf(stderr, "kanafmt: cannot write the output: %s\n", std::strerror(out.error()));
+        std::fprintf(stderr, "kanafmt: cannot write the output: %s\n", out.why().c_str());
         failed = true;
     }
     rep.print(conv);

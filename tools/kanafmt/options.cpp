@@ -18,7 +18,10 @@ const char USAGE[] =
     "\n"
     "Input:\n"
     "  --record-length N   fixed-length records of N bytes (default: lines, LF or CRLF)\n"
-    "  --encoding E        sjis (default), euc-jp or ebcdic\n"
+    "  --max-record-length N\n"
+    "                      a longer record is a data error and copied unchanged\n"
+    "                      (default 16777216, 16 MiB)\n"
+    "  --encoding E        sjis (default), euc-jp or ebcdic (other names below)\n"
     "  --dbcs on|off       double-byte mode (default on)\n"
     "  --utf8              the input is UTF-8, converted to the encoding and back\n"
     "  --fold              with --utf8: fold full-width katakana to half-width first\n"
@@ -36,7 +39,8 @@ const char USAGE[] =
     "  --fixed             write the whole field, width bytes blank-padded; with\n"
     "                      --record-length, records with no line end between them\n"
     "  --show              one line per value: the value, a tab, the result (UTF-8)\n"
-    "  --report            a data-quality summary on standard error at the end\n"
+    "  --report[=all]      a data-quality summary on standard error at the end;\n"
+    "                      =all lists every kind of kana left, not only the most frequent\n"
     "Speed:\n"
     "  --threads N         format on N threads (default: one per core, at most 16)\n"
     "Module:\n"
@@ -44,8 +48,18 @@ const char USAGE[] =
     "  --about MODULE      print what MODULE says about itself and check its records\n"
     "  --help, --version\n"
     "\n"
-    "Exit status: 0 done, 1 a data error (reported with its file and line), 2 a\n"
-    "usage error.\n";
+    "Exit status: 0 done, 1 a data error (reported with its file and line) or an\n"
+    "output that cannot be written, 2 a usage error.\n";
+
+const kana_encoding ENCODINGS[] = {kana_encoding::sjis, kana_encoding::euc_jp, kana_encoding::ebcdic};
+
+void print_usage()
+{
+    std::fputs(USAGE, stdout);
+    std::fputs("\nEncoding names (any case):\n", stdout);
+    for (kana_encoding e : ENCODINGS)
+        std::printf("  %-10s %s\n", encoding_name(e), encoding_option_names(e).c_str());
+}
 
 int usage_error(const std::string &message)
 {
@@ -161,7 +175,7 @@ int parse_options(int argc, char **argv, options &o)
         std::string v;
         std::string why;
         if (arg == "--help") {
-            std::fputs(USAGE, stdout);
+            print_usage();
             return 0;
         } else if (arg == "--version") {
             std::printf("kanafmt %s\n", DRELMOX_VERSION);
@@ -170,7 +184,8 @@ int parse_options(int argc, char **argv, options &o)
             if (!take(v))
                 return usage_error("--encoding needs a value: sjis, euc-jp or ebcdic");
             if (!encoding_of_option(v, &o.enc))
-                return usage_error("unknown encoding '" + v + "': use sjis, euc-jp or ebcdic");
+                return usage_error("unknown encoding '" + v + "': use sjis, euc-jp or ebcdic (--help lists "
+                                   "their other names)");
         } else if (arg == "--dbcs") {
             if (!take(v) || (v != "on" && v != "off"))
                 return usage_error("--dbcs takes on or off");
@@ -181,6 +196,10 @@ int parse_options(int argc, char **argv, options &o)
         } else if (arg == "--record-length") {
             if (!take(v) || !parse_count(v, static_cast<int64_t>(MAX_VALUE), o.record_length))
                 return usage_error("--record-length needs a number from 1 to " +
+                                   std::to_string(MAX_VALUE) + ", not '" + v + "'");
+        } else if (arg == "--max-record-length") {
+            if (!take(v) || !parse_count(v, static_cast<int64_t>(MAX_VALUE), o.max_record))
+                return usage_error("--max-record-length needs a number from 1 to " +
                                    std::to_string(MAX_VALUE) + ", not '" + v + "'");
         } else if (arg == "--threads") {
             if (!take(v) || !parse_count(v, MAX_THREADS, o.threads))
@@ -219,7 +238,10 @@ int parse_options(int argc, char **argv, options &o)
         } else if (arg == "--show") {
             if (!flag(o.show)) return usage_error("--show takes no value");
         } else if (arg == "--report") {
-            if (!flag(o.report)) return usage_error("--report takes no value");
+            if (has_value && value != "all")
+                return usage_error("--report takes no value or =all, not '" + value + "'");
+            o.report = true;
+            o.report_all = has_value;
         } else {
             return usage_error("unknown option " + arg);
         }
@@ -234,6 +256,10 @@ int parse_options(int argc, char **argv, options &o)
         return usage_error("--show and --fixed exclude each other");
     if (const int status = check_fields(o); status >= 0)
         return status;
+    if (o.record_length > o.max_record)
+        return usage_error("--record-length " + std::to_string(o.record_length) +
+                           " is longer than the longest record read, " + std::to_string(o.max_record) +
+                           " (--max-record-length)");
     if (!o.about.empty() && !o.files.empty())
         return usage_error("--about takes a module and no input files");
     if (o.files.empty())

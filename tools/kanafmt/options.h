@@ -14,6 +14,9 @@ constexpr int EXIT_USAGE = 2;
 // The longest value formatted: its default width, three bytes for every
 // input byte, must be a 32-bit signed count.
 constexpr size_t MAX_VALUE = 0x7FFFFFFF / 3;
+// The longest record read whole unless --max-record-length says otherwise; a
+// longer one is a data error, copied through in pieces.
+constexpr int32_t DEFAULT_MAX_RECORD = 16 << 20;
 
 struct options {
     kana_encoding enc = kana_encoding::sjis;
@@ -29,6 +32,8 @@ struct options {
     bool header = false;
     std::vector<column_choice> columns;
     std::vector<byte_field> fields;  // in record order, none overlapping
+    bool report_all = false;  // --report=all: every kind of kana left, not the most frequent only
+    int32_t max_record = DEFAULT_MAX_RECORD;
     int32_t threads = 0;  // 0: one per core
     std::string module_path;
     std::string about;

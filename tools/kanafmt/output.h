@@ -1,12 +1,35 @@
 // The results on their way to standard output: a buffer that is written in
 // large pieces, every write checked.  Once a write has failed the output
-// stays failed, and error() keeps the reason of the first failure.
+// stays failed, and why() keeps the reason of the first failure.
+//
+// Blank padding (up to a width far beyond the value) is never held
+// whole: a written output writes it out in pieces as it comes, and a kept
+// output notes where it goes and how long it is, for the writer to write
+// the same way.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
+
+// The bytes of a kept output, with the padding still to be written.
+struct queued_bytes {
+    struct padding {
+        size_t at;       // before byte `at` of bytes
+        uint64_t count;
+        char blank;
+    };
+    std::string bytes;
+    std::vector<padding> paddings;  // in order of `at`
+
+    void clear() { bytes.clear(), paddings.clear(); }
+
+    // Lets go of the memory of a long run of bytes, once they are written.
+    void shrink();
+};
 
 class output {
 public:
@@ -15,28 +38,47 @@ public:
     explicit output(std::FILE *f, bool kept = false) : file_(f), kept_(kept) {}
 
     // What the formatter appends to.
-    std::string &bytes() { return buffer_; }
+    std::string &bytes() { return q_.bytes; }
+
+    // Appends `bytes`; a written output writes a long run of them at once
+    // instead of copying it.
+    void append(std::string_view bytes);
+
+    // Appends `count` blanks: 20, or the record's blank of a fixed field.
+    void pad(uint64_t count, char blank = ' ');
 
     // Writes the buffer once it has grown large, or always when `all`, and
     // then flushes the file.  False once the output has failed.
     bool flush(bool all);
 
-    // Writes `bytes` at once, after what is buffered.
-    bool write(std::string_view bytes);
+    // Writes `q` at once, after what is buffered.
+    bool write(const queued_bytes &q);
 
     // Moves the buffered bytes into `into`, which it clears first.
-    void hand_over(std::string &into);
+    void hand_over(queued_bytes &into);
 
     bool failed() const { return failed_; }
-    int error() const { return error_; }
+    const std::string &why() const { return why_; }
+
+    // The output is a pipe whose reader has gone (`kanafmt big | head`): the
+    // run ends without a message.  On Linux SIGPIPE ends it first, as it ends
+    // every filter.
+    bool closed() const { return closed_; }
 
 private:
     void put(std::string_view bytes);
-    void fail(int error);
+    void put_blanks(uint64_t count, char blank);
+    void fail();
 
     std::FILE *file_;
     bool kept_;
-    std::string buffer_;
+    queued_bytes q_;
     bool failed_ = false;
-    int error_ = 0;
+    bool closed_ = false;
+    std::string why_;
 };
+
+// The end of a run that printed to standard output itself (--help,
+// --version, --about): flushes and checks it.  Returns `status`, or
+// EXIT_DATA with a message when the output could not be written.
+int finish_standard_output(int status);

@@ -23,30 +23,37 @@ constexpr size_t CHUNK_BYTES = 32 << 10;
 
 }  // namespace
 
-bool run_one_thread(const options &o, formatter &f, const report &rep, output &out, progress &bar)
+bool run_one_thread(const options &o, formatter &f, report &rep, output &out, progress &bar)
 {
     bool failed = false;
     const std::unique_ptr<record_splitter> split = make_record_splitter(o);
     for (const std::string &name : o.files) {
-        std::FILE *file = open_input(name);
+        std::string why;
+        std::FILE *file = open_input(name, why);
         if (file == nullptr) {
-            std::fputs(cannot_open(name, errno).c_str(), stderr);
+            std::fputs(why.c_str(), stderr);
             failed = true;
             continue;
         }
         const std::string shown = shown_name(name);
         const bool interactive = is_terminal(file);
-        record_reader reader(file, *split, interactive);
+        record_reader reader(file, *split, interactive, static_cast<size_t>(o.max_record));
+        rep.begin_input();
+        std::fputs(utf8_lookalike(o, name, reader).c_str(), stderr);
         record r;
         bool more = reader.next(r);
         if (o.separator != 0) {
             std::vector<size_t> columns;
-            std::string why;
-            columns_of_input(o, more && o.header ? r.value : std::string_view(), columns, why);
-            f.begin_input(columns, why);
+            std::string no_columns;
+            columns_of_input(o, more && o.header ? r.value : std::string_view(), columns, no_columns);
+            f.begin_input(columns, no_columns);
         }
-        for (uint64_t line = 1; more; line++) {
-            if (line == 1 && o.header)
+        uint64_t line = 0;
+        for (; more; more = reader.next(r)) {
+            // The pieces of a record over the limit are one record.
+            if (!r.over_limit || r.first_piece)
+                line++;
+            if (line == 1 && o.header && !r.over_limit)
                 f.header_record(shown, line, r);
             else
                 f.format_record(shown, line, r);
@@ -55,10 +62,9 @@ bool run_one_thread(const options &o, formatter &f, const report &rep, output &o
                 out.flush(true);
             if (out.failed())
                 break;
-            more = reader.next(r);
         }
         if (reader.failed()) {
-            std::fputs(cannot_read(name, reader.error()).c_str(), stderr);
+            std::fputs(cannot_read(name, reader.why()).c_str(), stderr);
             failed = true;
         }
         close_input(name, file);
@@ -71,7 +77,8 @@ bool run_one_thread(const options &o, formatter &f, const report &rep, output &o
 pipeline::pipeline(const options &o, standin::format_function format, report &total, output &out,
                    progress &bar, int threads)
     : o_(o), format_(format), total_(total), out_(out), bar_(bar),
-      slots_(2 * static_cast<size_t>(threads) + 2)
+      slots_(2 * static_cast<size_t>(threads) + 2),
+      budget_(slots_.size() * CHUNK_BYTES + static_cast<size_t>(o.max_record))
 {
     for (int i = 0; i < threads; i++)
         converters_.push_back(std::make_unique<converter>(o.enc));
@@ -116,6 +123,12 @@ size_t pipeline::free_slots() const
     return slots_.size() - static_cast<size_t>(submitted_ - written_);
 }
 
+// Under the lock.
+bool pipeline::over_budget() const
+{
+    return in_flight_ > budget_;
+}
+
 size_t pipeline::batch() const
 {
     return std::max<size_t>(1, slots_.size() / 4);
@@ -126,14 +139,19 @@ pipeline::chunk *pipeline::acquire()
 {
     std::unique_lock<std::mutex> lock(mutex_);
     // When the ring is full, wait for a batch of slots, so that the reader
-    // and the writer do not wake each other for every chunk.
-    if (submitted_ - written_ == slots_.size())
-        slot_free_.wait(lock, [this] { return free_slots() >= batch() || stop_; });
+    // and the writer do not wake each other for every chunk.  A chunk may be
+    // one record as long as the limit, so wait too while the chunks in
+    // flight hold more than the budget, which lets a few such records at a
+    // time through however many threads there are.
+    if (submitted_ - written_ == slots_.size() || over_budget())
+        slot_free_.wait(lock, [this] { return (free_slots() >= batch() && !over_budget()) || stop_; });
     if (stop_)
         return nullptr;
     chunk &c = slots_[submitted_ % slots_.size()];
     c.input.clear();
     c.note.clear();
+    c.piece = {};
+    c.records = false;
     c.first = false;
     c.done = false;
     return &c;
@@ -145,6 +163,7 @@ void pipeline::submit(chunk &c)
     {
         std::lock_guard<std::mutex> lock(mutex_);
         submitted_++;
+        in_flight_ += c.input.size();
         if (!done)
             work_.push_back(&c);
     }
@@ -169,13 +188,16 @@ void pipeline::note(size_t file, std::string text)
 bool pipeline::read(size_t i)
 {
     const std::string &name = o_.files[i];
-    std::FILE *file = open_input(name);
+    std::string not_opened;
+    std::FILE *file = open_input(name, not_opened);
     if (file == nullptr) {
-        note(i, cannot_open(name, errno));
+        note(i, not_opened);
         return true;
     }
     const std::unique_ptr<record_splitter> split = make_record_splitter(o_);
-    record_reader reader(file, *split, false);
+    record_reader reader(file, *split, false, static_cast<size_t>(o_.max_record));
+    if (std::string warning = utf8_lookalike(o_, name, reader); !warning.empty())
+        note(i, std::move(warning));
     bool more = true;
     bool first = true;
     std::vector<size_t> columns;
@@ -185,7 +207,7 @@ bool pipeline::read(size_t i)
         if (c == nullptr)
             break;
         if (first && o_.separator != 0) {
-            // The header goes first into the first chunk; the columns it
+            // The header goes alone into the first chunk; the columns it
             // names go with every chunk.
             record r;
             const bool header = o_.header && reader.next(r);
@@ -197,8 +219,9 @@ bool pipeline::read(size_t i)
         }
         c->columns = columns;
         c->no_columns = why;
-        more = reader.next_records(c->input, CHUNK_BYTES);
-        if (c->input.empty())
+        more = !c->input.empty() || reader.next_records(c->input, CHUNK_BYTES, c->piece);
+        c->records = more;
+        if (!more)
             c->done = true;  // nothing was left: a slot the writer skips
         c->file = i;
         c->first = first;
@@ -207,7 +230,7 @@ bool pipeline::read(size_t i)
     }
     close_input(name, file);
     if (reader.failed()) {
-        note(i, cannot_read(name, reader.error()));
+        note(i, cannot_read(name, reader.why()));
         return true;
     }
     return false;
@@ -249,17 +272,21 @@ void pipeline::work(converter &conv)
 void pipeline::format_chunk(record_splitter &split, formatter &f, output &out, report &rep, chunk &c)
 {
     const std::string shown = shown_name(o_.files[c.file]);
-    std::string_view rest = c.input;
-    uint64_t line = 0;
-    record r;
     if (o_.separator != 0)
         f.begin_input(c.columns, c.no_columns);
-    while (const size_t n = split.find(rest, true, r)) {
-        if (++line == 1 && c.first && o_.header)
-            f.header_record(shown, line, r);
-        else
-            f.format_record(shown, line, r);
-        rest.remove_prefix(n);
+    if (c.piece.over_limit) {
+        f.format_record(shown, 1, c.piece);
+    } else {
+        std::string_view rest = c.input;
+        uint64_t line = 0;
+        record r;
+        while (const size_t n = split.find(rest, true, r)) {
+            if (++line == 1 && c.first && o_.header)
+                f.header_record(shown, line, r);
+            else
+                f.format_record(shown, line, r);
+            rest.remove_prefix(n);
+        }
     }
     out.hand_over(c.output);
     rep.hand_over(c.tallied);
@@ -281,22 +308,33 @@ void pipeline::write()
                 return;
             c = &slots_[written_ % slots_.size()];
         }
-        if (!out_.failed() && !c->input.empty()) {
-            if (c->first)
+        if (!out_.failed() && c->records) {
+            if (c->first) {
                 base = 0;
+                total_.begin_input();
+            }
             total_.take_in(c->tallied, shown_name(o_.files[c->file]), base);
             base += c->tallied.counts.read;
+            if (c->first && o_.separator != 0 && o_.header)
+                base++;  // the header, a record though not a value
             if (!out_.write(c->output))
                 stop_ = true;
             bar_.update(total_.values_read(), total_.bytes_read(), true);
         }
         if (!out_.failed() && !c->note.empty())
             std::fputs(c->note.c_str(), stderr);
+        // A slot that held a long record lets go of its memory.
+        const size_t input_size = c->input.size();
+        if (c->input.capacity() > 4 * CHUNK_BYTES)
+            std::string().swap(c->input);
+        c->output.shrink();
         bool wake;
         {
             std::lock_guard<std::mutex> lock(mutex_);
+            const bool was_over = over_budget();
             written_++;
-            wake = free_slots() == batch() || stop_;
+            in_flight_ -= input_size;
+            wake = free_slots() == batch() || (was_over && !over_budget()) || stop_;
         }
         if (wake)
             slot_free_.notify_one();

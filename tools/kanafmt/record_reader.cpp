@@ -1,15 +1,25 @@
 #include "tools/kanafmt/record_reader.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
+#include "standin/system_error.h"
 #include "tools/kanafmt/csv.h"
+#include "tools/kanafmt/encoding.h"
 #include "tools/kanafmt/options.h"
 
 namespace {
 
-// Memory is one chunk, or the longest record when that is longer.
+// Memory is one chunk, or the longest record when that is longer, up to
+// the limit; a record over the limit is read and handed out a chunk at a
+// time.
 constexpr size_t READ_CHUNK = 1 << 20;
+
+// A line end may follow a value of the longest length.
+constexpr size_t LONGEST_END = 2;
 
 // Lines: the line end, LF or CRLF, is not part of the value.
 class line_splitter final : public record_splitter {
@@ -45,6 +55,8 @@ public:
 
     bool ends_at_line_feed() const override { return true; }
 
+    void dropped(size_t n) override { scanned_ -= std::min(n, scanned_); }
+
 private:
     size_t scanned_ = 0;  // bytes known to hold no line feed
 };
@@ -73,6 +85,10 @@ public:
 
     bool ends_at_line_feed() const override { return false; }
 
+    // The record length is never over the limit, so no record comes in
+    // pieces.
+    void dropped(size_t) override {}
+
 private:
     size_t length_;
 };
@@ -97,9 +113,38 @@ std::unique_ptr<record_splitter> make_record_splitter(const options &o)
     return std::make_unique<line_splitter>();
 }
 
-record_reader::record_reader(std::FILE *f, record_splitter &split, bool interactive)
-    : file_(f), split_(split), by_line_(interactive && split.ends_at_line_feed()), buffer_(READ_CHUNK)
+record_reader::record_reader(std::FILE *f, record_splitter &split, bool interactive, size_t max_record)
+    : file_(f), split_(split), by_line_(interactive && split.ends_at_line_feed()), max_record_(max_record),
+      buffer_(READ_CHUNK)
 {
+}
+
+std::string_view record_reader::head(size_t size)
+{
+    while (!eof_ && end_ - start_ < size && !(by_line_ && end_ > start_))
+        fill();
+    return {buffer_.data() + start_, std::min(size, end_ - start_)};
+}
+
+// `bytes` are the unread bytes, which do not make a whole chunk.
+bool record_reader::take_piece(std::string_view bytes, record &r)
+{
+    if (!in_piece_) {
+        if (bytes.size() <= max_record_ + LONGEST_END || split_.find(bytes, false, r) > 0)
+            return false;
+        in_piece_ = true;
+        r = {bytes, {}, false, true, true, false};
+    } else if (eof_) {
+        r = {{}, {}, false, true, false, true};  // the record ended with the input
+        in_piece_ = false;
+    } else if (bytes.size() >= READ_CHUNK / 2) {
+        r = {bytes, {}, false, true, false, false};
+    } else {
+        return false;
+    }
+    split_.dropped(bytes.size());
+    start_ = end_;
+    return true;
 }
 
 bool record_reader::next(record &r)
@@ -107,17 +152,35 @@ bool record_reader::next(record &r)
     for (;;) {
         const std::string_view bytes(buffer_.data() + start_, end_ - start_);
         if (const size_t n = split_.find(bytes, eof_, r); n > 0) {
+            if (in_piece_) {
+                r.over_limit = r.last_piece = true;
+                in_piece_ = false;
+            }
             start_ += n;
             return true;
         }
+        if (take_piece(bytes, r))
+            return true;
         if (eof_)
             return false;
         fill();
     }
 }
 
-bool record_reader::next_records(std::string &chunk, size_t size)
+bool record_reader::next_records(std::string &chunk, size_t size, record &piece)
 {
+    piece = {};
+    // A piece goes into the chunk with its value and end pointing there.
+    auto append_piece = [&chunk, &piece]() {
+        const size_t at = chunk.size();
+        chunk.append(piece.value);
+        chunk.append(piece.end);
+        piece.value = std::string_view(chunk).substr(at, piece.value.size());
+        piece.end = std::string_view(chunk).substr(at + piece.value.size());
+        return true;
+    };
+    if (in_piece_)
+        return next(piece) && append_piece();
     for (;;) {
         const std::string_view bytes(buffer_.data() + start_, end_ - start_);
         // The whole records within the first `size` bytes, or failing that
@@ -132,6 +195,8 @@ bool record_reader::next_records(std::string &chunk, size_t size)
             start_ += n;
             return true;
         }
+        if (take_piece(bytes, piece))
+            return append_piece();
         if (eof_)
             return false;
         fill();
@@ -141,33 +206,48 @@ bool record_reader::next_records(std::string &chunk, size_t size)
 void record_reader::fill()
 {
     // Keep the unread part at the front; grow only for a record longer than
-    // what the buffer holds.
+    // what the buffer holds, up to the limit.
     const size_t kept = end_ - start_;
     if (start_ > 0) {
         std::memmove(buffer_.data(), buffer_.data() + start_, kept);
         start_ = 0;
         end_ = kept;
     }
-    if (buffer_.size() - end_ < READ_CHUNK / 2)
-        buffer_.resize(buffer_.size() * 2);
+    const size_t most = std::max(READ_CHUNK, max_record_ + LONGEST_END + READ_CHUNK);
+    if (buffer_.size() - end_ < READ_CHUNK / 2 && buffer_.size() < most)
+        buffer_.resize(std::min(buffer_.size() * 2, most));
+    size_t room = buffer_.size() - end_;
+    if (in_piece_)
+        room = std::min(room, READ_CHUNK);
     size_t n;
     if (by_line_) {
-        const char *line = std::fgets(buffer_.data() + end_, static_cast<int>(buffer_.size() - end_), file_);
+        const char *line = std::fgets(buffer_.data() + end_, static_cast<int>(room), file_);
         n = line != nullptr ? std::strlen(line) : 0;
     } else {
-        n = std::fread(buffer_.data() + end_, 1, buffer_.size() - end_, file_);
+        n = std::fread(buffer_.data() + end_, 1, room, file_);
     }
     end_ += n;
     if (n == 0) {
         eof_ = true;
         failed_ = std::ferror(file_) != 0;
-        error_ = errno;
+        if (failed_)
+            why_ = standin::last_error_text(errno);
     }
 }
 
-std::FILE *open_input(const std::string &name)
+std::FILE *open_input(const std::string &name, std::string &why)
 {
-    return name == "-" ? stdin : std::fopen(name.c_str(), "rb");
+    if (name == "-")
+        return stdin;
+    std::error_code ignored;
+    if (std::filesystem::is_directory(name, ignored)) {
+        why = "kanafmt: cannot read " + name + ": it is a folder\n";
+        return nullptr;
+    }
+    std::FILE *f = std::fopen(name.c_str(), "rb");
+    if (f == nullptr)
+        why = "kanafmt: cannot open " + name + ": " + standin::last_error_text(errno) + "\n";
+    return f;
 }
 
 void close_input(const std::string &name, std::FILE *f)
@@ -181,12 +261,17 @@ std::string shown_name(const std::string &name)
     return name == "-" ? "(standard input)" : name;
 }
 
-std::string cannot_open(const std::string &name, int error)
+std::string cannot_read(const std::string &name, const std::string &why)
 {
-    return "kanafmt: cannot open " + name + ": " + std::strerror(error) + "\n";
+    return "kanafmt: cannot read " + shown_name(name) + ": " + why + "\n";
 }
 
-std::string cannot_read(const std::string &name, int error)
+std::string utf8_lookalike(const options &o, const std::string &name, record_reader &reader)
 {
-    return "kanafmt: cannot read " + shown_name(name) + ": " + std::strerror(error) + "\n";
+    if (o.utf8)
+        return {};
+    const std::string_view head = reader.head(UTF8_LOOK);
+    if (!looks_like_utf8(head, head.size() < UTF8_LOOK))
+        return {};
+    return "kanafmt: " + shown_name(name) + ": looks like UTF-8; use --utf8\n";
 }

@@ -15,10 +15,18 @@ struct options;
 
 // One record: its value and the bytes that end it (a line end, LF or CRLF;
 // nothing for a fixed-length record or a last line without one).
+//
+// A record longer than --max-record-length (over_limit) is never held
+// whole: it comes as pieces, in order, each a `value` of the record's next
+// bytes; the first is marked first_piece, and the last carries the record's
+// end and is marked last_piece (one piece may be both).
 struct record {
     std::string_view value;
     std::string_view end;
     bool cut_short = false;  // a last fixed-length record shorter than the length
+    bool over_limit = false;
+    bool first_piece = false;
+    bool last_piece = false;
 };
 
 class record_splitter {
@@ -42,6 +50,11 @@ public:
     // True when a record ends at a line feed, so that input typed at a
     // terminal is read a line at a time and each record answered at once.
     virtual bool ends_at_line_feed() const = 0;
+
+    // The first `n` bytes that find() last looked at are gone, handed out
+    // as a piece of a record over the limit; find() goes on looking for that
+    // record's end in what follows them.
+    virtual void dropped(size_t n) = 0;
 };
 
 // The splitter the options choose: lines, records of --record-length, or
@@ -50,43 +63,61 @@ std::unique_ptr<record_splitter> make_record_splitter(const options &o);
 
 class record_reader {
 public:
-    // `interactive`: the input is a terminal.
-    record_reader(std::FILE *f, record_splitter &split, bool interactive);
+    // `interactive`: the input is a terminal.  A record longer than
+    // `max_record` bytes comes in pieces.
+    record_reader(std::FILE *f, record_splitter &split, bool interactive, size_t max_record);
 
-    // The next record, valid until the next call; false at the end of the
-    // input or on a read error.
+    // The first bytes of the input: up to `size` of them, fewer when the
+    // input is shorter or a terminal (then the first line); read ahead and
+    // still handed out as records.
+    std::string_view head(size_t size);
+
+    // The next record, or piece of one, valid until the next call; false at
+    // the end of the input or on a read error.
     bool next(record &r);
 
     // Appends the next whole records to `chunk`: about `size` bytes of them,
     // or more when one record is longer, or all that is left at the end of
-    // the input.  False when there was nothing left.
-    bool next_records(std::string &chunk, size_t size);
+    // the input; or the next piece of a record over the limit, which it
+    // marks in `piece` (piece.over_limit false otherwise).  False when
+    // there was nothing left.
+    bool next_records(std::string &chunk, size_t size, record &piece);
 
     bool failed() const { return failed_; }
-    int error() const { return error_; }  // errno of the failed read
+    const std::string &why() const { return why_; }  // the reason of the failed read
 
 private:
+    bool take_piece(std::string_view bytes, record &r);
     void fill();
 
     std::FILE *file_;
     record_splitter &split_;
     bool by_line_;
+    size_t max_record_;
+    bool in_piece_ = false;  // a record over the limit is being handed out
     std::vector<char> buffer_;
     size_t start_ = 0;
     size_t end_ = 0;
     bool eof_ = false;
     bool failed_ = false;
-    int error_ = 0;
+    std::string why_;
 };
 
-// Opens one input ("-" is standard input); nullptr, with errno set, when it
-// cannot be opened.
-std::FILE *open_input(const std::string &name);
+// Opens one input ("-" is standard input); nullptr, with the message why
+// in `why`, when it cannot be opened (a folder is not opened).
+std::FILE *open_input(const std::string &name, std::string &why);
 void close_input(const std::string &name, std::FILE *f);
 
 // The name of an input in messages.
 std::string shown_name(const std::string &name);
 
-// The messages of an input that cannot be opened or read, with their line end.
-std::string cannot_open(const std::string &name, int error);
-std::string cannot_read(const std::string &name, int error);
+// The message of an input that cannot be read, with its line end.
+std::string cannot_read(const std::string &name, const std::string &why);
+
+// How much of an input looks_like_utf8() is asked about.
+constexpr size_t UTF8_LOOK = 64 << 10;
+
+// The warning for an input that is read as the encoding but looks like
+// UTF-8 (looks_like_utf8() of its head()), with its line end; empty when it
+// does not, or --utf8 is given.
+std::string utf8_lookalike(const options &o, const std::string &name, record_reader &reader);

@@ -57,6 +57,24 @@ void report::error(const std::string &file, uint64_t line, const std::string &wh
         std::fprintf(stderr, "kanafmt: %s:%" PRIu64 ": %s\n", file.c_str(), line, what.c_str());
 }
 
+void report::warning(const std::string &file, uint64_t line, warning_kind kind, const std::string &what)
+{
+    bool &warned = warned_[static_cast<size_t>(kind)];
+    if (warned)
+        return;
+    warned = true;
+    if (kept_)
+        t_.messages.push_back({line, what, true, kind});
+    else
+        std::fprintf(stderr, "kanafmt: %s:%" PRIu64 ": %s\n", file.c_str(), line, what.c_str());
+}
+
+void report::begin_input()
+{
+    for (bool &w : warned_)
+        w = false;
+}
+
 void report::count_sequence(field_tally &f, std::string_view key)
 {
     if (auto it = f.sequences.find(std::string(key)); it != f.sequences.end()) {
@@ -71,18 +89,58 @@ void report::count_sequence(field_tally &f, std::string_view key)
     }
 }
 
+namespace {
+
+// What a piece of a result is, as far as the report counts it.
+enum class kana_kind { none, halfwidth, fullwidth, unfoldable, hiragana, count };
+
 // Whether the unit at p is a half-width katakana with a romaji (A6 to DF;
 // the JIS X 0201 punctuation A1 to A5 has none): in Shift-JIS the byte
 // itself, in EUC-JP 8E and such a byte.
-static bool katakana_unit(int32_t encoding, const uint8_t *p)
+bool katakana_unit(int32_t encoding, const uint8_t *p)
 {
     const uint8_t kana = encoding == DBCS_TYPE_EUC ? p[1] : p[0];
     return (encoding != DBCS_TYPE_EUC || p[0] == EUC_SS2) && kana >= 0xA6 && kana <= 0xDF;
 }
 
-// The katakana a result still holds, found by walking it as the module
-// segments its input: a multi-byte character is passed over whole, never
-// taken for katakana; with double-byte mode off every byte stands alone.
+// The full-width kana of JIS X 0208 by their row and cell (ku, ten): row 4
+// the hiragana ぁ to ん, row 5 the katakana ァ to ヶ, and ー at row 1 cell 28.
+kana_kind jis_kana(int row, int cell)
+{
+    if (row == 4 && cell >= 1 && cell <= 83)
+        return kana_kind::hiragana;
+    if (row == 1 && cell == 28)
+        return kana_kind::fullwidth;
+    if (row != 5 || cell < 1 || cell > 86)
+        return kana_kind::none;
+    // ヮ ヰ ヱ ヵ ヶ have no half-width form.
+    return cell == 78 || cell == 80 || cell == 81 || cell == 85 || cell == 86 ? kana_kind::unfoldable
+                                                                             : kana_kind::fullwidth;
+}
+
+// The kind of a two-byte character of Shift-JIS or EUC-JP.
+kana_kind double_byte_kana(kana_encoding e, uint8_t lead, uint8_t trail)
+{
+    if (e == kana_encoding::euc_jp)
+        return lead >= 0xA1 && lead <= 0xFE && trail >= 0xA1 && trail <= 0xFE ? jis_kana(lead - 0xA0, trail - 0xA0)
+                                                                            : kana_kind::none;
+    // Shift-JIS leads 81 to 84 hold rows 1 to 8, two rows each: trails 40 to
+    // 9E (without 7F) the odd row, 9F to FC the even one.
+    if (lead < 0x81 || lead > 0x84 || trail < 0x40 || trail == 0x7F || trail > 0xFC)
+        return kana_kind::none;
+    const int odd_row = 2 * (lead - 0x81) + 1;
+    if (trail >= 0x9F)
+        return jis_kana(odd_row + 1, trail - 0x9F + 1);
+    return jis_kana(odd_row, trail - 0x40 + 1 - (trail > 0x7F ? 1 : 0));
+}
+
+}  // namespace
+
+// The kana a result still holds, found by walking it as the module segments
+// its input: half-width katakana without a row are units the module left;
+// a multi-byte character is passed over whole, and counted when it is a
+// full-width kana; with double-byte mode off every byte stands alone.  The
+// runs of them are counted by what they are.
 void report::result(size_t field, std::string_view result, bool cut)
 {
     field_tally &f = t_.fields[field];
@@ -95,36 +153,43 @@ void report::result(size_t field, std::string_view result, bool cut)
     const uint8_t dbcs = o_.dbcs ? 1 : 0;
     const int32_t enc = dbcs_type_of(o_.enc);
     const int32_t w = o_.enc == kana_encoding::euc_jp ? 2 : 1;
-    bool any = false;
-    int32_t run = 0;  // the current run of katakana units
+    bool seen[static_cast<size_t>(kana_kind::count)] = {};
+    int32_t run = 0;  // the current run of kana
     int32_t run_end = 0;
     auto close_run = [&]() {
-        if (run_end > run) {
-            any = true;
+        if (run_end > run)
             count_sequence(f, result.substr(static_cast<size_t>(run), static_cast<size_t>(run_end - run)));
+    };
+    auto in_run = [&](int32_t at, int32_t length, kana_kind kind) {
+        seen[static_cast<size_t>(kind)] = true;
+        if (run_end != at) {
+            close_run();
+            run = at;
         }
+        run_end = at + length;
     };
     int32_t i = 0;
     while (i < n) {
         const int32_t s = kana_segment(dbcs, enc, w, p + i, n - i);
         if (s < 0) {
-            i += std::min(-s, n - i);
+            const int32_t length = std::min(-s, n - i);
+            if (length == 2)
+                if (const kana_kind kind = double_byte_kana(o_.enc, p[i], p[i + 1]); kind != kana_kind::none)
+                    in_run(i, 2, kind);
+            i += length;
             continue;
         }
-        for (int32_t u = 0; u < s && i + w <= n; u++, i += w) {
-            if (!katakana_unit(enc, p + i))
-                continue;
-            if (run_end != i) {
-                close_run();
-                run = i;
-            }
-            run_end = i + w;
-        }
+        for (int32_t u = 0; u < s && i + w <= n; u++, i += w)
+            if (katakana_unit(enc, p + i))
+                in_run(i, w, kana_kind::halfwidth);
         if (i + w > n)
             i = n;  // a lone EUC-JP byte at the end
     }
     close_run();
-    f.leftover_values += any;
+    f.leftover_values += seen[static_cast<size_t>(kana_kind::halfwidth)];
+    f.fullwidth_values += seen[static_cast<size_t>(kana_kind::fullwidth)];
+    f.unfoldable_values += seen[static_cast<size_t>(kana_kind::unfoldable)];
+    f.hiragana_values += seen[static_cast<size_t>(kana_kind::hiragana)];
 }
 
 void report::hand_over(tally &into)
@@ -135,25 +200,37 @@ void report::hand_over(tally &into)
     t_.fields.resize(fields_of(o_));
     for (field_tally &f : t_.fields) {
         f.formatted = f.cut = f.leftover_values = f.other_sequences = 0;
+        f.fullwidth_values = f.unfoldable_values = f.hiragana_values = 0;
         f.sequences.clear();
         f.order.clear();
     }
+    begin_input();  // a worker warns once a chunk; the writer once an input
 }
 
 void report::take_in(const tally &chunk, const std::string &file, uint64_t base)
 {
-    for (const message &m : chunk.messages)
-        error(file, base + m.line, m.what);
+    uint64_t errors = 0;
+    for (const message &m : chunk.messages) {
+        if (m.warning) {
+            warning(file, base + m.line, m.kind, m.what);
+        } else {
+            error(file, base + m.line, m.what);
+            errors++;
+        }
+    }
     // error() above counted the messages; the rest of the chunk's errors
     // count without one.
     t_.counts += chunk.counts;
-    t_.counts.errors -= chunk.messages.size();
+    t_.counts.errors -= errors;
     for (size_t i = 0; i < chunk.fields.size(); i++) {
         const field_tally &from = chunk.fields[i];
         field_tally &to = t_.fields[i];
         to.formatted += from.formatted;
         to.cut += from.cut;
         to.leftover_values += from.leftover_values;
+        to.fullwidth_values += from.fullwidth_values;
+        to.unfoldable_values += from.unfoldable_values;
+        to.hiragana_values += from.hiragana_values;
         for (const std::string &key : from.order) {
             const uint64_t count = from.sequences.find(key)->second;
             if (auto it = to.sequences.find(key); it != to.sequences.end())
@@ -200,20 +277,28 @@ void report::print_field(const field_tally &f, const char *indent, converter &co
                              "%scannot be told from the ASCII romaji\n", indent, indent);
         return;
     }
-    std::fprintf(stderr, "%sstill holding katakana   %" PRIu64 "\n", indent, f.leftover_values);
+    const char *fold_hint = o_.fold ? "" : o_.utf8 ? "  (--fold converts them)" : "  (in UTF-8 input, --utf8 --fold converts them)";
+    std::fprintf(stderr, "%sstill holding katakana   %" PRIu64 "  (half-width, without a row)\n", indent,
+                 f.leftover_values);
+    std::fprintf(stderr, "%sfull-width katakana      %" PRIu64 "%s\n", indent, f.fullwidth_values,
+                 f.fullwidth_values > 0 ? fold_hint : "");
+    std::fprintf(stderr, "%skana --fold cannot fold  %" PRIu64 "  (ヮ ヰ ヱ ヵ ヶ)\n", indent, f.unfoldable_values);
+    std::fprintf(stderr, "%shiragana                 %" PRIu64 "\n", indent, f.hiragana_values);
     std::vector<std::pair<std::string, uint64_t>> top(f.sequences.begin(), f.sequences.end());
     std::sort(top.begin(), top.end(), [](const auto &a, const auto &b) {
         return a.second != b.second ? a.second > b.second : a.first < b.first;
     });
     if (!top.empty())
-        std::fprintf(stderr, "%skatakana left in the output, most frequent first:\n", indent);
-    for (size_t i = 0; i < top.size() && i < REPORT_TOP; i++) {
-        std::string shown;
-        conv.to_utf8(top[i].first, shown);
-        std::fprintf(stderr, "%s%10" PRIu64 "  %s\n", indent, top[i].second, shown.c_str());
+        std::fprintf(stderr, "%skana left in the output, most frequent first:\n", indent);
+    const size_t shown = o_.report_all ? top.size() : std::min(top.size(), REPORT_TOP);
+    for (size_t i = 0; i < shown; i++) {
+        std::string text;
+        conv.to_utf8(top[i].first, text);
+        std::fprintf(stderr, "%s%10" PRIu64 "  %s\n", indent, top[i].second, text.c_str());
     }
-    if (top.size() > REPORT_TOP)
-        std::fprintf(stderr, "%s(%zu kinds in all)\n", indent, top.size());
+    if (shown < top.size())
+        std::fprintf(stderr, "%s(%zu kinds in all, %zu not shown; --report=all lists them)\n", indent, top.size(),
+                     top.size() - shown);
     if (f.other_sequences > 0)
         std::fprintf(stderr, "%s%10" PRIu64 "  (further kinds, not told apart)\n", indent, f.other_sequences);
 }

@@ -1,6 +1,7 @@
 // What kanafmt tells about a run: the data errors (each with its file and
-// record number, the first MAX_MESSAGES printed), and for --report the
-// counts of values and the katakana the results still hold.
+// record number, the first MAX_MESSAGES printed), the warnings (each kind
+// once for each input), and for --report the counts of values and the kana
+// the results still hold.
 //
 // On many threads every worker keeps a tally of the chunk it formats; the
 // writer takes the tallies in, in input order, so that the messages and the
@@ -31,22 +32,31 @@ struct value_counts {
 struct field_tally {
     uint64_t formatted = 0;
     uint64_t cut = 0;
-    uint64_t leftover_values = 0;
+    uint64_t leftover_values = 0;   // half-width katakana without a row
+    uint64_t fullwidth_values = 0;  // full-width katakana that --fold converts
+    uint64_t unfoldable_values = 0; // full-width kana that --fold cannot fold (ヮ ヰ ヱ ヵ ヶ)
+    uint64_t hiragana_values = 0;
     std::unordered_map<std::string, uint64_t> sequences;  // katakana left, by kind
     std::vector<std::string> order;  // the keys of sequences, first seen first (a worker's)
     uint64_t other_sequences = 0;    // kinds past the cap, not told apart
 };
 
-// A data error of a chunk: its record number within the chunk, and the text.
+// The warnings, each given once for each input.
+enum class warning_kind { fullwidth_katakana, count };
+
+// A data error or a warning of a chunk: its record number within the
+// chunk, and the text.
 struct message {
     uint64_t line;
     std::string what;
+    bool warning = false;
+    warning_kind kind = warning_kind::count;
 };
 
 // What a worker hands over for one chunk.
 struct tally {
     value_counts counts;
-    std::vector<message> messages;  // the first MAX_MESSAGES errors
+    std::vector<message> messages;  // the first MAX_MESSAGES errors, and the first warning of each kind
     std::vector<field_tally> fields;  // one for each chosen field, or one for the values
 };
 
@@ -59,10 +69,18 @@ public:
     void keep_for_writer();
 
     void value_read(size_t bytes) { t_.counts.read++, t_.counts.bytes += bytes; }
+    void more_bytes_read(size_t bytes) { t_.counts.bytes += bytes; }
     void value_written() { t_.counts.written++; }
 
     // A data error of record `line` of `file`.
     void error(const std::string &file, uint64_t line, const std::string &what);
+
+    // A warning about record `line` of `file`, printed for the first record
+    // of each input that earns it; no error.
+    void warning(const std::string &file, uint64_t line, warning_kind kind, const std::string &what);
+
+    // The records from here on are those of the next input.
+    void begin_input();
 
     // The result of field `field` (0 for whole values), for --report; `cut`:
     // the width made it shorter.
@@ -91,4 +109,5 @@ private:
     const options &o_;
     tally t_;
     bool kept_ = false;
+    bool warned_[static_cast<size_t>(warning_kind::count)] = {};  // in this input, or this chunk when kept
 };

@@ -1,0 +1,46 @@
+#include "standin/system_error.h"
+
+#include <cstring>
+
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
+namespace standin {
+
+#if defined(_WIN32)
+
+std::string windows_error_text(unsigned long code)
+{
+    char *text = nullptr;
+    const DWORD n = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                       FORMAT_MESSAGE_IGNORE_INSERTS,
+                                   nullptr, code, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
+                                   reinterpret_cast<char *>(&text), 0, nullptr);
+    std::string sentence = n > 0 && text != nullptr ? std::string(text, n) : "unknown error";
+    if (text != nullptr)
+        LocalFree(text);
+    // The system's text ends in a full stop and a line end; the message goes
+    // on after it.
+    while (!sentence.empty() && (sentence.back() == '\n' || sentence.back() == '\r' ||
+                                 sentence.back() == ' ' || sentence.back() == '.'))
+        sentence.pop_back();
+    return sentence + " (error " + std::to_string(code) + ")";
+}
+
+std::string last_error_text(int errno_value)
+{
+    const DWORD code = GetLastError();
+    return code != 0 ? windows_error_text(code) : std::strerror(errno_value);
+}
+
+#else
+
+std::string last_error_text(int errno_value)
+{
+    return std::strerror(errno_value);
+}
+
+#endif
+
+}  // namespace standin
