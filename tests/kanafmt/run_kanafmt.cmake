@@ -6,6 +6,8 @@
 #   -DEXIT=n              the exit status expected
 #   -DOUTPUT=file         standard output must equal this file, byte for byte
 #   -DSTDOUT_FILE=file    standard output goes there (/dev/full) instead of being kept
+#   -DMEMORY_LIMIT=bytes  the address space the program may take (Linux, not
+#                         under the sanitizers: prlimit)
 #   -DSTDOUT=regex        standard output must match
 #   -DSTDERR=regex        standard error must match (default: must be empty)
 #   -DWORK=dir            where the output is kept
@@ -23,7 +25,11 @@ if(STDOUT_FILE)
     set(out "${STDOUT_FILE}")
 endif()
 set(err "${WORK}/stderr")
-execute_process(COMMAND ${EMULATOR} "${PROGRAM}" ${args}
+set(limit "")
+if(MEMORY_LIMIT)
+    set(limit prlimit --as=${MEMORY_LIMIT})
+endif()
+execute_process(COMMAND ${limit} ${EMULATOR} "${PROGRAM}" ${args}
     INPUT_FILE "${INPUT}" OUTPUT_FILE "${out}" ERROR_FILE "${err}" RESULT_VARIABLE status)
 file(READ "${err}" err_text)
 set(out_text "")

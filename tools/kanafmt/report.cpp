@@ -138,8 +138,9 @@ kana_kind double_byte_kana(kana_encoding e, uint8_t lead, uint8_t trail)
 
 // The kana a result still holds, found by walking it as the module segments
 // its input: half-width katakana without a row are units the module left;
-// a multi-byte character is passed over whole, and counted when it is a
-// full-width kana; with double-byte mode off every byte stands alone.  The
+// a multi-byte character is passed over whole (in EUC-JP, a unit), and
+// counted when it is a full-width kana; with double-byte mode off every
+// byte of Shift-JIS stands alone.  The
 // runs of them are counted by what they are.
 void report::result(size_t field, std::string_view result, bool cut)
 {
@@ -179,9 +180,14 @@ void report::result(size_t field, std::string_view result, bool cut)
             i += length;
             continue;
         }
-        for (int32_t u = 0; u < s && i + w <= n; u++, i += w)
+        // An EUC-JP unit that is no katakana may be a two-byte character.
+        for (int32_t u = 0; u < s && i + w <= n; u++, i += w) {
             if (katakana_unit(enc, p + i))
                 in_run(i, w, kana_kind::halfwidth);
+            else if (w == 2)
+                if (const kana_kind kind = double_byte_kana(o_.enc, p[i], p[i + 1]); kind != kana_kind::none)
+                    in_run(i, 2, kind);
+        }
         if (i + w > n)
             i = n;  // a lone EUC-JP byte at the end
     }
