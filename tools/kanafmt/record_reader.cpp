@@ -130,7 +130,8 @@ std::string_view record_reader::head(size_t size)
 bool record_reader::take_piece(std::string_view bytes, record &r)
 {
     if (!in_piece_) {
-        if (bytes.size() <= max_record_ + LONGEST_END || split_.find(bytes, false, r) > 0)
+        record whole;
+        if (bytes.size() <= max_record_ + LONGEST_END || split_.find(bytes, false, whole) > 0)
             return false;
         in_piece_ = true;
         r = {bytes, {}, false, true, true, false};
