@@ -1,6 +1,6 @@
 // kanafmt's encodings against glibc's iconv: the code page 290 table byte by
 // byte, and the round trip of every half-width katakana through Shift-JIS
-// and EUC-JP.
+// and EUC-JP; and the rule by which an input looks like UTF-8.
 #include <gtest/gtest.h>
 
 #include <iconv.h>
@@ -85,3 +85,33 @@ TEST(encoding, faults_say_where)
 }
 
 }  // namespace
+
+// Japanese UTF-8 is told from the encodings read without --utf8.
+TEST(encoding, looks_like_utf8)
+{
+    struct look {
+        const char *what;
+        std::string head;
+        bool whole;
+        bool looks;
+    };
+    const look cases[] = {
+        {"nothing", "", true, false},
+        {"ASCII alone", "TANAKA,TAROU\n", true, false},
+        {"full-width katakana", "ﾀﾅｶ,タナカ\n", true, true},
+        {"half-width katakana (U+FF71)", "ｱ\n", true, true},
+        {"kanji", "田中\n", true, true},
+        {"Shift-JIS ﾅｵﾐｷ, valid two-byte UTF-8", "\xC5\xB5\xD0\xB7\n", true, false},
+        {"Shift-JIS ﾀﾅｶ", "\xC0\xC5\xB6\n", true, false},
+        {"Shift-JIS 田中", "\x93\x63\x92\x86\n", true, false},
+        {"EUC-JP ﾀﾅｶ", "\x8E\xC0\x8E\xC5\x8E\xB6\n", true, false},
+        {"three-byte, but Hangul", "한국\n", true, false},
+        {"two-byte only (Latin, Cyrillic)", "ŵзé\n", true, false},
+        {"Japanese, then a byte that is no UTF-8", "タナカ\xFF\n", true, false},
+        {"a character cut by the end of the head", "タナカ\xE3\x82", false, true},
+        {"the same at the end of the input", "タナカ\xE3\x82", true, false},
+        {"a cut sequence that is already wrong", "タナカ\xE3\x41", false, false},
+    };
+    for (const look &c : cases)
+        EXPECT_EQ(looks_like_utf8(c.head, c.whole), c.looks) << c.what;
+}
