@@ -3,6 +3,7 @@
 # it are formatted.  One is long enough that it is handed out in pieces (it
 # does not fit the reader's buffer), the last one has no line end and is
 # found whole at the end of the input; both must come out byte for byte.
+# So must a CSV header over the limit.
 #
 #   -DPROGRAM=path        the program; -DEMULATOR=... runs it (Wine)
 #   -DWORK=dir            where the input and the outputs are kept
@@ -39,6 +40,24 @@ foreach(mode threads1 threads4 show)
     endif()
     if(NOT status EQUAL 1)
         string(APPEND problems "${mode}: exit status ${status}, expected 1\n")
+    endif()
+endforeach()
+
+# A CSV header over the limit is no header: a record copied unchanged, and
+# the columns are chosen by number.
+file(WRITE "${WORK}/long.csv" "${long},kana\n1,ｱ\n")
+foreach(threads 1 4)
+    execute_process(COMMAND ${EMULATOR} "${PROGRAM}" --threads ${threads} --utf8 --csv --header --column 2
+        --max-record-length ${limit} "${WORK}/long.csv"
+        OUTPUT_FILE "${WORK}/csv${threads}.out" ERROR_VARIABLE err RESULT_VARIABLE status)
+    file(WRITE "${WORK}/csv.expected" "${long},kana\n1,A\n")
+    execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files "${WORK}/csv${threads}.out" "${WORK}/csv.expected"
+        RESULT_VARIABLE differs)
+    if(differs)
+        string(APPEND problems "CSV, ${threads} threads: ${WORK}/csv${threads}.out differs from ${WORK}/csv.expected\n")
+    endif()
+    if(NOT status EQUAL 1 OR NOT err MATCHES "^kanafmt: [^\n]*long.csv:1: the record is longer than ${limit} bytes[^\n]*\n$")
+        string(APPEND problems "CSV, ${threads} threads: exit ${status}, standard error:\n${err}\n")
     endif()
 endforeach()
 if(problems)

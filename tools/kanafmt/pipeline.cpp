@@ -45,7 +45,8 @@ bool run_one_thread(const options &o, formatter &f, report &rep, output &out, pr
         if (o.separator != 0) {
             std::vector<size_t> columns;
             std::string no_columns;
-            columns_of_input(o, more && o.header ? r.value : std::string_view(), columns, no_columns);
+            columns_of_input(o, more && o.header && !r.over_limit ? r.value : std::string_view(), columns,
+                             no_columns);
             f.begin_input(columns, no_columns);
         }
         uint64_t line = 0;
@@ -152,6 +153,7 @@ pipeline::chunk *pipeline::acquire()
     c.note.clear();
     c.piece = {};
     c.records = false;
+    c.header = false;
     c.first = false;
     c.done = false;
     return &c;
@@ -208,14 +210,16 @@ bool pipeline::read(size_t i)
             break;
         if (first && o_.separator != 0) {
             // The header goes alone into the first chunk; the columns it
-            // names go with every chunk.
+            // names go with every chunk.  One over the limit is no header
+            // but the first piece of a record, which names nothing.
             record r;
-            const bool header = o_.header && reader.next(r);
-            if (header) {
-                c->input.append(r.value);
-                c->input.append(r.end);
-            }
-            columns_of_input(o_, header ? r.value : std::string_view(), columns, why);
+            const bool got = o_.header && reader.next(r);
+            c->header = got && !r.over_limit;
+            columns_of_input(o_, c->header ? r.value : std::string_view(), columns, why);
+            if (got)
+                move_into(c->input, r);
+            if (got && !c->header)
+                c->piece = r;
         }
         c->columns = columns;
         c->no_columns = why;
@@ -281,7 +285,7 @@ void pipeline::format_chunk(record_splitter &split, formatter &f, output &out, r
         uint64_t line = 0;
         record r;
         while (const size_t n = split.find(rest, true, r)) {
-            if (++line == 1 && c.first && o_.header)
+            if (++line == 1 && c.header)
                 f.header_record(shown, line, r);
             else
                 f.format_record(shown, line, r);
@@ -315,8 +319,8 @@ void pipeline::write()
             }
             total_.take_in(c->tallied, shown_name(o_.files[c->file]), base);
             base += c->tallied.counts.read;
-            if (c->first && o_.separator != 0 && o_.header)
-                base++;  // the header, a record though not a value
+            if (c->header)
+                base++;  // a record though not a value
             if (!out_.write(c->output))
                 stop_ = true;
             bar_.update(total_.values_read(), total_.bytes_read(), true);

@@ -49,6 +49,7 @@ private:
         size_t file = 0;          // index into options::files
         bool first = false;       // the first chunk of its input: records count from 1
         bool records = false;     // holds records, or a piece of one (which may be empty)
+        bool header = false;      // begins with the CSV header of its input
         std::string input;        // whole records, as the record reader found them,
         record piece;             // or a piece of a record over the limit, in input
         std::vector<size_t> columns;  // CSV: the columns to format, found for the input

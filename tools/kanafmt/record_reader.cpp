@@ -171,17 +171,8 @@ bool record_reader::next(record &r)
 bool record_reader::next_records(std::string &chunk, size_t size, record &piece)
 {
     piece = {};
-    // A piece goes into the chunk with its value and end pointing there.
-    auto append_piece = [&chunk, &piece]() {
-        const size_t at = chunk.size();
-        chunk.append(piece.value);
-        chunk.append(piece.end);
-        piece.value = std::string_view(chunk).substr(at, piece.value.size());
-        piece.end = std::string_view(chunk).substr(at + piece.value.size());
-        return true;
-    };
     if (in_piece_)
-        return next(piece) && append_piece();
+        return next(piece) && (move_into(chunk, piece), true);
     for (;;) {
         const std::string_view bytes(buffer_.data() + start_, end_ - start_);
         // The whole records within the first `size` bytes, or failing that
@@ -196,8 +187,10 @@ bool record_reader::next_records(std::string &chunk, size_t size, record &piece)
             start_ += n;
             return true;
         }
-        if (take_piece(bytes, piece))
-            return append_piece();
+        if (take_piece(bytes, piece)) {
+            move_into(chunk, piece);
+            return true;
+        }
         if (eof_)
             return false;
         fill();
@@ -234,6 +227,15 @@ void record_reader::fill()
         if (failed_)
             why_ = standin::last_error_text(errno);
     }
+}
+
+void move_into(std::string &chunk, record &r)
+{
+    const size_t at = chunk.size();
+    chunk.append(r.value);
+    chunk.append(r.end);
+    r.value = std::string_view(chunk).substr(at, r.value.size());
+    r.end = std::string_view(chunk).substr(at + r.value.size());
 }
 
 std::FILE *open_input(const std::string &name, std::string &why)

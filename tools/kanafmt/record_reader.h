@@ -103,6 +103,9 @@ private:
     std::string why_;
 };
 
+// Appends the bytes of `r` to `chunk`, and points its value and end at them.
+void move_into(std::string &chunk, record &r);
+
 // Opens one input ("-" is standard input); nullptr, with the message why
 // in `why`, when it cannot be opened (a folder is not opened).
 std::FILE *open_input(const std::string &name, std::string &why);
