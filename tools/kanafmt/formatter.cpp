@@ -278,12 +278,17 @@ void formatter::format_fields(const piece &record_piece, const record &r, std::s
             continue;
         }
         const std::string_view result(reinterpret_cast<const char *>(field_.data()), static_cast<size_t>(length));
-        if (o_.show) {
-            show(p.line, o_.utf8 ? data : input, o_.utf8, result, false);
+        if (o_.show && !o_.utf8) {
+            show(p.line, input, false, result, false);
             continue;
         }
+        // With --utf8 the result shown is the one written, checked alike.
         converted_.clear();
         append_result(p, result, converted_);
+        if (o_.show) {
+            show(p.line, data, true, converted_, true);
+            continue;
+        }
         if (f.quoted)
             csv_quote_append(converted_, out);
         else
