@@ -2,7 +2,9 @@
 // CSV or TSV column, a fixed byte range), converted from UTF-8 when asked,
 // formatted by $KANA at its width and written back in its place; every
 // other byte of the record is copied.  With --show, one line per value
-// instead.  Counts and data errors go to the report.
+// instead.  A record over --max-record-length is copied through as it
+// comes, a piece at a time.  Counts, warnings and data errors go to the
+// report.
 #pragma once
 
 #include <cstdint>
