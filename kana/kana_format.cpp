@@ -20,9 +20,11 @@ struct romaji_piece {
     uint8_t bytes[4];
     int32_t length;
 };
+static_assert(sizeof(romaji_piece) == 8 && offsetof(romaji_piece, length) == 4);
 
+// Indexed by row + 1, as the step tables give it; 0 stands for no row.
 struct romaji_pieces {
-    romaji_piece of[KANA_ROW_COUNT];
+    romaji_piece of[KANA_ROW_COUNT + 1];
 };
 
 constexpr romaji_pieces derive_pieces()
@@ -33,8 +35,8 @@ constexpr romaji_pieces derive_pieces()
         while (n < 3 && kana_romaji[r][n] != 0)
             n++;
         for (int32_t k = 0; k < 4; k++)
-            t.of[r].bytes[k] = k < n ? static_cast<uint8_t>(kana_romaji[r][k]) : BLANK;
-        t.of[r].length = n;
+            t.of[r + 1].bytes[k] = k < n ? static_cast<uint8_t>(kana_romaji[r][k]) : BLANK;
+        t.of[r + 1].length = n;
     }
     return t;
 }
@@ -46,14 +48,16 @@ constexpr romaji_pieces pieces = derive_pieces();
 // is written, where the last byte that is not a blank ends.
 constexpr bool pieces_are_letters()
 {
-    for (const romaji_piece &p : pieces.of)
+    for (int32_t r = 1; r <= KANA_ROW_COUNT; r++) {
+        const romaji_piece &p = pieces.of[r];
         if (p.length < 1 || p.length > 3 || p.bytes[p.length - 1] == BLANK)
             return false;
+    }
     return true;
 }
 static_assert(pieces_are_letters());
-static_assert(pieces.of[55].length == 3 && pieces.of[55].bytes[2] == 'I' &&
-              pieces.of[149].length == 1 && pieces.of[149].bytes[1] == BLANK);
+static_assert(pieces.of[55 + 1].length == 3 && pieces.of[55 + 1].bytes[2] == 'I' &&
+              pieces.of[149 + 1].length == 1 && pieces.of[149 + 1].bytes[1] == BLANK);
 
 }  // namespace
 
@@ -93,129 +97,141 @@ int32_t copy_padded(const uint8_t *source, int32_t source_length, uint8_t *desti
 
 namespace {
 
-// Copies a piece passed through unchanged and returns the new end of the
-// text: past its last byte that is not a blank, else `kept`.
-uint8_t *copy_through(uint8_t *out, const uint8_t *p, int32_t length, uint8_t *kept)
+// Writes the romaji of `row` where `left` bytes of the field are left: with
+// one four-byte store whose blanks land on blanks where four bytes are left,
+// else byte by byte (in place of copy_padded: about 250 instructions a value
+// fewer on the Shift-JIS corpus).  Returns the new end of the text, or null
+// when the romaji does not fit.
+uint8_t *write_romaji(uint8_t *out, int32_t row, int32_t left)
 {
-    for (int32_t k = 0; k < length; k++) {
-        out[k] = p[k];
-        if (p[k] != BLANK)
-            kept = out + k + 1;
+    const romaji_piece &piece = pieces.of[row + 1];
+    if (left >= 4) {
+        std::memcpy(out, piece.bytes, 4);  // it fits: at most 3 letters
+    } else {
+        if (piece.length > left)
+            return nullptr;
+        for (int32_t k = 0; k < piece.length; k++)
+            out[k] = piece.bytes[k];
     }
-    return kept;
+    return out + piece.length;
+}
+
+// Where the scan stands: the next input byte and the end of the text written.
+struct scan_position {
+    const uint8_t *p;
+    uint8_t *out;
+};
+
+// One step by the segmentation rule itself and then the lookup, for the
+// settings `now`: every step the one-step tables do not take.  Returns
+// false where the scan ends.
+template <int32_t Encoding, bool Indexed>
+[[gnu::noinline]] bool plain_step(const format_call *call, int32_t encoding, const kana_table *table,
+                                  kana_segment_settings now, scan_position &at, const uint8_t *end,
+                                  uint8_t *out_end)
+{
+    const int32_t w = Indexed ? (Encoding == DBCS_TYPE_EUC ? 2 : 1) : table->unit_width;
+    const uint8_t *const p = at.p;
+    uint8_t *const out = at.out;
+    const auto remaining = static_cast<int32_t>(end - p);
+    const auto left = static_cast<int32_t>(out_end - out);
+    const int32_t units = kana_segment(now.dbcs, now.encoding, w, p, remaining);
+    int32_t row = -1;
+    if (units > 0) {
+        if (units * w > remaining)
+            return false;  // one byte of a unit of EUC-JP left
+        if (Indexed && dbcs_encoding(now.encoding) == Encoding) {
+            if (w == 1 || p[0] == EUC_SS2)
+                row = kana_lookup_coded(&kana_codes_of(Encoding), units, p, w);
+        } else {
+            uint8_t key[KEY_SIZE];
+            std::memset(key, BLANK, sizeof key);
+            std::memcpy(key, p, static_cast<size_t>(units * w));
+            row = kana_lookup(encoding, units, key, table);
+        }
+    }
+    if (row >= 0) {
+        uint8_t *const written = write_romaji(out, row, left);
+        if (written == nullptr)
+            return false;
+        at = {p + units * w, written};
+        return true;
+    }
+    // No row: the byte (-1), the syllable's first unit, or a multi-byte
+    // piece, unchanged.
+    int32_t length = units == -1 ? 1 : w;
+    const bool whole = units < -1;
+    if (whole)
+        length = -units;
+    if (length > remaining) {
+        // A piece that reaches past the scan limit ends it where the width
+        // cut the value, and is passed as it came where the value ends there.
+        if (!whole || call->input_length > call->width)
+            return false;
+        length = remaining;
+    }
+    if (length > left)
+        return false;
+    std::memcpy(out, p, static_cast<size_t>(length));
+    at = {p + length, out + length};
+    return true;
 }
 
 // The scan of one call: each syllable found spelt in romaji, every other
 // byte copied, multi-byte characters whole.  Compiled once for each
 // encoding whose one-step tables exist (Indexed: the table is that
 // encoding's view), and once for any other pairing of table and encoding.
-// Returns the bytes written up to the last that is not a blank: past them
-// the field holds only blanks, so that is its trimmed length.
+// Returns the end of the text written; past it the field holds only blanks.
 template <int32_t Encoding, bool Indexed>
-int32_t scan(const format_call *call, int32_t encoding, const kana_table *table, int32_t room)
+uint8_t *scan(const format_call *call, int32_t encoding, const kana_table *table, int32_t room)
 {
-    const int32_t w = Indexed ? (Encoding == DBCS_TYPE_EUC ? 2 : 1) : table->unit_width;
+    constexpr int32_t w = Encoding == DBCS_TYPE_EUC ? 2 : 1;
     // Pointers in place of indices: fewer values to keep across the host
     // calls of each step, so that they stay in registers.
     const int32_t n = call->width < call->input_length ? call->width : call->input_length;
-    // A character that reaches past the scan limit is cut by the width when
-    // the value goes on past it: the scan ends there.  Where the value
-    // itself ends, its bytes are passed through as they came.
     const uint8_t *p = call->input;
     const uint8_t *const end = p + (n > 0 ? n : 0);
     uint8_t *out = call->output;
     uint8_t *const out_end = out + (room > 0 ? room : 0);
-    uint8_t *kept = out;  // past the last byte written that is not a blank
+    // Below it four bytes of the field are left.
+    const uint8_t *const out_four = room >= 4 ? out_end - 3 : out;
     while (p < end) {
         const kana_segment_settings now = kana_ask_segment_settings();
-        const auto remaining = static_cast<int32_t>(end - p);
-        const auto left = static_cast<int32_t>(out_end - out);
-        int32_t units;
-        int32_t row = -1;
-        if (Indexed && dbcs_encoding(now.encoding) == Encoding) {
-            // The host answers the encoding of the table: segmentation and
-            // lookup in one step.  A lone blank is read as a unit of one byte
-            // that no row holds, in place of a byte passed alone: both copy
-            // the byte (an EUC-JP blank, below 80, is passed alone here).
-            // Multi-byte pieces are looked for below, where no row was found.
-            if (Encoding == DBCS_TYPE_EUC && p[0] < 0x80)
-                units = -1;
-            else if (Encoding == DBCS_TYPE_EUC && remaining < 2)
-                units = 1;  // one byte of a unit left
-            else
-                row = kana_syllable_at<Encoding>(now.dbcs, p, remaining, &units);
-        } else {
-            units = kana_segment(now.dbcs, now.encoding, w, p, remaining);
-            if (units > 0) {
-                if (units * w > remaining)
-                    break;
-                uint8_t key[KEY_SIZE];
-                std::memset(key, BLANK, sizeof key);
-                std::memcpy(key, p, static_cast<size_t>(units * w));
-                row = kana_lookup(encoding, units, key, table);
+        if (Indexed && now.dbcs == 1 && dbcs_encoding(now.encoding) == Encoding && out < out_four &&
+            (Encoding != DBCS_TYPE_EUC || (p[0] == EUC_SS2 && end - p >= 2))) {
+            // Double-byte mode and the table's encoding, four bytes of room:
+            // segmentation and lookup in one step, the romaji in one store.
+            const auto remaining = static_cast<int32_t>(end - p);
+            const uint32_t entry = kana_step_entry<Encoding>(p, remaining);
+            if ((entry & KANA_STEP_RARE) == 0) [[likely]] {
+                // The piece's letters and length in one load.
+                uint64_t piece;
+                std::memcpy(&piece, &pieces.of[entry & KANA_STEP_ROW], sizeof piece);
+                const auto letters = static_cast<uint32_t>(piece);
+                std::memcpy(out, &letters, 4);
+                out += piece >> 32;
+                p += static_cast<int32_t>(entry >> KANA_STEP_UNITS_SHIFT) * w;
+                continue;
+            }
+            if ((entry & KANA_STEP_PLAIN) == 0) {
+                const kana_step step = kana_step_rare<Encoding>(entry, p, remaining);
+                if (step.row >= 0) {
+                    out = write_romaji(out, step.row, 4);
+                } else {
+                    std::memcpy(out, p, static_cast<size_t>(step.length));
+                    out += step.length;
+                }
+                p += step.length;
+                continue;
             }
         }
-        if (row >= 0) [[likely]] {
-            // The romaji, written with one four-byte store whose blanks land
-            // on blanks where the field has room, else byte by byte, in place
-            // of copy_padded (about 250 instructions a value fewer on the
-            // Shift-JIS corpus); its length checked only where fewer than four
-            // bytes are left.
-            const romaji_piece &piece = pieces.of[row];
-            if (left >= 4) {
-                std::memcpy(out, piece.bytes, 4);  // it fits: at most 3 letters
-            } else {
-                if (piece.length > left)
-                    break;
-                for (int32_t k = 0; k < piece.length; k++)
-                    out[k] = piece.bytes[k];
-            }
-            out += piece.length;
-            kept = out;
-            p += units * w;
-            continue;
-        }
-        // No row: the byte (-1), the syllable's first unit, or a multi-byte
-        // piece, unchanged.
-        int32_t length = units == -1 ? 1 : w;
-        bool whole = units < -1;
-        if (whole) {
-            length = -units;
-        } else if (Indexed && now.dbcs == 1 && dbcs_encoding(now.encoding) == Encoding &&
-                   kana_piece_may_start(Encoding, p[0])) {
-            const int32_t piece = kana_piece_length(Encoding, p, remaining);
-            whole = piece != 0;
-            if (whole)
-                length = piece;
-        }
-        if (length > remaining) {
-            // A unit of EUC-JP with one byte left ends the scan.  A piece
-            // that reaches past the scan limit ends it where the width cut
-            // the value, and is passed as it came where the value ends there.
-            if (!whole || call->input_length > call->width)
-                break;
-            length = remaining;
-        }
-        if (length > left)
+        scan_position at{p, out};
+        if (!plain_step<Encoding, Indexed>(call, encoding, table, now, at, end, out_end))
             break;
-        if (length <= 2) {
-            const uint8_t first = p[0];
-            out[0] = first;
-            if (first != BLANK)
-                kept = out + 1;
-            if (length == 2) {
-                const uint8_t second = p[1];
-                out[1] = second;
-                if (second != BLANK)
-                    kept = out + 2;
-            }
-        } else {
-            kept = copy_through(out, p, length, kept);
-        }
-        out += length;
-        p += length;
+        p = at.p;
+        out = at.out;
     }
-    return static_cast<int32_t>(kept - call->output);
+    return out;
 }
 
 }  // namespace
@@ -234,18 +250,18 @@ int32_t kana_format(format_call *call)
 
     // The one-step tables hold for a view whose encoding agrees with the
     // call's: the host may answer the two queries differently.  The trimmed
-    // length is counted as the field is written, in place of trimmed_length
-    // over the field afterwards.
+    // length is that of the text written: past it the field holds blanks.
     const bool euc = encoding == DBCS_TYPE_EUC;
-    int32_t kept;
+    uint8_t *written;
     if (table == &kana_view_sjis && !euc)
-        kept = scan<DBCS_TYPE_SJIS, true>(call, encoding, table, room);
+        written = scan<DBCS_TYPE_SJIS, true>(call, encoding, table, room);
     else if (table == &kana_view_ebcdic && !euc)
-        kept = scan<DBCS_TYPE_EBCDIC, true>(call, encoding, table, room);
+        written = scan<DBCS_TYPE_EBCDIC, true>(call, encoding, table, room);
     else if (table == &kana_view_euc && euc)
-        kept = scan<DBCS_TYPE_EUC, true>(call, encoding, table, room);
+        written = scan<DBCS_TYPE_EUC, true>(call, encoding, table, room);
     else
-        kept = scan<-1, false>(call, encoding, table, room);
-    call->result_length = kept;
+        written = scan<-1, false>(call, encoding, table, room);
+    const auto text = static_cast<uint64_t>(written - call->output);
+    call->result_length = static_cast<int32_t>(trimmed_length(call->output, text));
     return 0;
 }

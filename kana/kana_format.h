@@ -44,9 +44,8 @@ static_assert(sizeof(format_call) == 40);
 int32_t kana_format(format_call *call);
 
 // Bytes up to and including the last one that is not the blank 0x20; 0 for a
-// null buffer, a zero length or a field of blanks.  kana_format does not
-// call it: it counts the same length while it writes the field (its scan in
-// kana_format.cpp); the tests hold every result to this function's.
+// null buffer, a zero length or a field of blanks.  kana_format takes it of
+// the text its scan wrote, past which the field holds only blanks.
 uint64_t trimmed_length(const uint8_t *buffer, uint64_t length);
 
 // Copies min(source_length, capacity) bytes (the two may overlap), fills the

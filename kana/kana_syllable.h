@@ -1,174 +1,249 @@
-// One syllable of the scan in an encoding the lookup index describes: the
-// segmentation and the lookup in one step.
+// One step of the scan in an encoding the lookup index describes: the
+// segmentation and the lookup at once, for double-byte mode on.
 //
-// The lookup (kana_lookup_coded) chooses among three tables by the unit
-// count and reads up to four.  Its row depends on the units only through
-// their codes, so for every pair of codes c1 c2 one entry holds the row of
-// the syllable the segmentation makes of the pair alone, and which block of
-// thirds to read; a block holds, for every code of a third unit, whether it
-// joins the pair and the row of the three.  Both are derived at compile time
-// by running the segmentation and the lookup on the units of every pair and
-// triple of codes.  What depends on more than codes stays at run time:
-// whether the second and third unit are within reach (kana_reach_at), and in
-// EUC-JP the SS2 of the first unit.
-//
-// The unit count itself comes from the join rule on byte classes, not from
-// the tables: the scan's next position waits for it, and two loads (byte,
-// class) put it there sooner than four (byte, code, pair, third).  The third
-// unit is read only after a pair that may take one.  The step takes 75 ns a
-// value of the Shift-JIS corpus where segmentation and then the index lookup
-// took 105 (bench/notes.md has the forms tried).
-//
-// Multi-byte pieces are not the step's business: no piece starts with a
-// byte that is a unit of a row, so where one starts the step finds no row,
-// and the format loop looks for pieces there (kana_piece_length).
+// The segmentation with the mode on (kana_segment) and the lookup
+// (kana_lookup_coded) decide what the scan does at a position from its
+// first two units, and from the third only after one of the few pairs that
+// may take one (ｳ ｷ ｼ ﾁ ﾋ and a sound mark).  So one table indexed by the kana
+// bytes of the first two units holds, for every pair, what the scan does
+// there: the row of the pair's syllable and its units, or the bytes copied
+// unchanged (a byte, a unit without a row, a two-byte character), or that
+// the plain step must decide (a piece that reaches past the two bytes); and
+// a second table, by the third byte, whether it joins such a pair and the
+// row of the three.  Both are derived at compile time by running the
+// segmentation and the lookup on every pair and triple of bytes.  EUC-JP
+// reads the Shift-JIS table on the second byte of each unit once its SS2
+// has been checked.  The step takes 3 loads where segmentation and then the
+// index lookup took 9 (bench/notes.md has the forms tried and what each
+// measured).
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 #include "kana/kana_lookup.h"
 #include "kana/kana_segment.h"
 
 inline constexpr int32_t KANA_MAX_THIRD_BLOCKS = 15;
 
-struct kana_pair_table {
-    // row + 1 (0: no row) | block of thirds << 8
-    uint16_t pair[KANA_CODES][KANA_CODES];
+// An entry of the step table, for the pair of kana bytes b1 b2 (b2 read as
+// NUL where the second unit is out of reach):
+//   bits 0-7    row + 1 of the pair's syllable (0 with KANA_STEP_COPY)
+//   bits 8-9    its units (1 or 2); with KANA_STEP_COPY the bytes copied:
+//               1 (a byte, or a unit without a row), 2 (a two-byte character)
+//   bits 10-13  the block of thirds to read, 0 when no third can join
+//   bit 14      KANA_STEP_COPY: no row, the bytes are copied unchanged
+//   bit 15      KANA_STEP_PLAIN: more than these bytes decide; the plain step
+inline constexpr uint32_t KANA_STEP_ROW = 0xFF;
+inline constexpr int32_t KANA_STEP_UNITS_SHIFT = 8;
+inline constexpr int32_t KANA_STEP_THIRD_SHIFT = 10;
+inline constexpr uint32_t KANA_STEP_COPY = 0x4000;
+inline constexpr uint32_t KANA_STEP_PLAIN = 0x8000;
+// Any of the blocks, COPY or PLAIN: not the common step of a row found.
+inline constexpr uint32_t KANA_STEP_RARE = 0xFC00;
+
+// The thirds: for each pair of codes that joins, which block to read, and
+// for every third byte whether it joins the pair and the row of the three.
+struct kana_third_table {
+    uint8_t block[KANA_CODES][KANA_CODES];  // 0: no third joins
     // 0: the third does not join; else 1 << 8 | row + 1 of the three units
-    uint16_t third[KANA_MAX_THIRD_BLOCKS + 1][KANA_CODES];  // block 0: none joins
+    uint16_t third[KANA_MAX_THIRD_BLOCKS + 1][256];  // block 0: none joins
     int32_t blocks;
 };
 
-// The pairs for the byte classes of `encoding` (a one-byte encoding whose
-// code map is `codes`), found by running the segmentation and the lookup on
-// the units of every pair and triple of codes.
-constexpr kana_pair_table kana_derive_pairs(const kana_code_map &codes, int32_t encoding)
-{
-    // A byte for each code: the unit with that code, NUL for 0, a byte no
-    // row holds for KANA_CODE_NONE and for codes no unit has.
-    uint8_t byte_of[KANA_CODES] = {};
-    for (int32_t b = 255; b > 0; b--)
-        if (codes.of[b] == KANA_CODE_NONE)
-            byte_of[KANA_CODE_NONE] = static_cast<uint8_t>(b);
-    for (int32_t c = 2; c < KANA_CODES; c++)
-        byte_of[c] = byte_of[KANA_CODE_NONE];
-    for (int32_t b = 1; b < 256; b++)
-        if (codes.of[b] != KANA_CODE_NONE)
-            byte_of[codes.of[b]] = static_cast<uint8_t>(b);
+// A byte of each code, the first that has it (-1 for a code no byte has).
+struct kana_code_bytes {
+    int32_t of[KANA_CODES];
+};
 
-    kana_pair_table t{};
-    for (int32_t c1 = 0; c1 < KANA_CODES; c1++) {
+constexpr kana_code_bytes kana_derive_code_bytes(const kana_code_map &codes)
+{
+    kana_code_bytes t{};
+    for (int32_t c = 0; c < KANA_CODES; c++)
+        t.of[c] = -1;
+    for (int32_t b = 0; b < 256; b++)
+        if (t.of[codes.of[b]] == -1)
+            t.of[codes.of[b]] = b;
+    return t;
+}
+
+// Found by running kana_segment and kana_lookup_coded on a unit of every
+// code.  Past the first two units the segmentation reads a unit only for its
+// classes and the lookup only for its code, and the classes agree for all
+// bytes of one code (kana_classes_follow_codes).
+constexpr kana_third_table kana_derive_thirds(int32_t encoding)
+{
+    const kana_code_map &codes = kana_codes_of(encoding);
+    const kana_code_bytes bytes = kana_derive_code_bytes(codes);
+    uint16_t by_code[KANA_MAX_THIRD_BLOCKS + 1][KANA_CODES] = {};
+    kana_third_table t{};
+    for (int32_t c1 = 0; c1 < KANA_CODES; c1++)
         for (int32_t c2 = 0; c2 < KANA_CODES; c2++) {
-            const uint8_t units[3] = {byte_of[c1], byte_of[c2], 0};
-            const int32_t joined = kana_joined_units(1, encoding, 1, units, 2);
-            const int32_t row = kana_lookup_coded(&codes, 1 + joined, units, 1);
-            t.pair[c1][c2] = static_cast<uint16_t>(row + 1);
-            if (joined == 0)
+            if (bytes.of[c1] == -1 || bytes.of[c2] == -1)
+                continue;
+            const uint8_t p[2] = {static_cast<uint8_t>(bytes.of[c1]), static_cast<uint8_t>(bytes.of[c2])};
+            if (kana_segment(1, encoding, 1, p, 2) != 2)
                 continue;
             int32_t block = 0;
             for (int32_t c3 = 0; c3 < KANA_CODES; c3++) {
-                const uint8_t three[3] = {byte_of[c1], byte_of[c2], byte_of[c3]};
-                if (kana_joined_units(1, encoding, 1, three, 3) != 2)
+                if (bytes.of[c3] == -1)
+                    continue;
+                const uint8_t q[3] = {p[0], p[1], static_cast<uint8_t>(bytes.of[c3])};
+                if (kana_segment(1, encoding, 1, q, 3) != 3)
                     continue;
                 if (block == 0)
                     block = ++t.blocks;
                 if (block > KANA_MAX_THIRD_BLOCKS)
                     return t;
-                const int32_t found = kana_lookup_coded(&codes, 3, three, 1);
-                t.third[block][c3] = static_cast<uint16_t>(1 << 8 | (found + 1));
+                const int32_t found = kana_lookup_coded(&codes, 3, q, 1);
+                by_code[block][c3] = static_cast<uint16_t>(1 << 8 | (found + 1));
             }
-            t.pair[c1][c2] = static_cast<uint16_t>(t.pair[c1][c2] | block << 8);
+            t.block[c1][c2] = static_cast<uint8_t>(block);
         }
+    for (int32_t block = 1; block <= t.blocks && block <= KANA_MAX_THIRD_BLOCKS; block++)
+        for (int32_t b3 = 0; b3 < 256; b3++)
+            t.third[block][b3] = by_code[block][codes.of[b3]];
+    return t;
+}
+
+inline constexpr kana_third_table kana_thirds_jis = kana_derive_thirds(DBCS_TYPE_SJIS);
+inline constexpr kana_third_table kana_thirds_ebcdic = kana_derive_thirds(DBCS_TYPE_EBCDIC);
+static_assert(kana_thirds_jis.blocks <= KANA_MAX_THIRD_BLOCKS &&
+              kana_thirds_ebcdic.blocks <= KANA_MAX_THIRD_BLOCKS);
+
+// The entries of the step table for one first byte b1, found by running
+// kana_segment and kana_lookup_coded on b1 and every second byte.
+struct kana_step_row {
+    uint16_t of[256];
+};
+
+template <int32_t Encoding, int32_t B1>
+constexpr kana_step_row kana_derive_step_row()
+{
+    constexpr const kana_code_map &codes = kana_codes_of(Encoding);
+    constexpr const kana_third_table &thirds = Encoding == DBCS_TYPE_EBCDIC ? kana_thirds_ebcdic : kana_thirds_jis;
+    kana_step_row t{};
+    for (int32_t b2 = 0; b2 < 256; b2++) {
+        const uint8_t p[2] = {static_cast<uint8_t>(B1), static_cast<uint8_t>(b2)};
+        const int32_t s = kana_segment(1, Encoding, 1, p, 2);
+        uint32_t e = 0;
+        if (s == -1) {
+            e = KANA_STEP_COPY | 1 << KANA_STEP_UNITS_SHIFT;
+        } else if (s < -1) {
+            // A piece that ends within the two bytes is copied; one that may
+            // reach past them is the plain step's.
+            e = s == -2 ? KANA_STEP_COPY | 2 << KANA_STEP_UNITS_SHIFT : KANA_STEP_PLAIN;
+        } else {
+            const int32_t row = kana_lookup_coded(&codes, s, p, 1);
+            e = row < 0 ? KANA_STEP_COPY | 1 << KANA_STEP_UNITS_SHIFT
+                        : static_cast<uint32_t>(row + 1) | static_cast<uint32_t>(s) << KANA_STEP_UNITS_SHIFT;
+            if (s == 2)
+                e |= static_cast<uint32_t>(thirds.block[codes.of[B1]][codes.of[b2]]) << KANA_STEP_THIRD_SHIFT;
+        }
+        // b2 is read as NUL where the second unit is out of reach, so the
+        // column of NUL also serves the last byte before the scan limit,
+        // where a lead byte is a piece that reaches past it.
+        if (b2 == 0 && kana_piece_may_start(Encoding, static_cast<uint8_t>(B1)))
+            e = KANA_STEP_PLAIN;
+        t.of[b2] = static_cast<uint16_t>(e);
     }
     return t;
 }
 
-// JIS X 0201 classes serve Shift-JIS and EUC-JP alike: their codes agree.
-constexpr bool kana_same_codes(const kana_code_map &a, const kana_code_map &b)
-{
-    for (int32_t k = 0; k < 256; k++)
-        if (a.of[k] != b.of[k])
-            return false;
-    return true;
-}
-static_assert(kana_same_codes(kana_codes_sjis, kana_codes_euc));
-// The tables see a unit only through its code, so every byte with one code
-// must have the same byte classes (bytes that no row holds have none).
-constexpr bool kana_classes_follow_codes(const kana_code_map &codes, const kana_class_table &classes)
-{
-    int32_t class_of[KANA_CODES];
-    for (int32_t c = 0; c < KANA_CODES; c++)
-        class_of[c] = -1;
-    for (int32_t b = 0; b < 256; b++) {
-        int32_t &c = class_of[codes.of[b]];
-        if (c != -1 && c != classes.of[b])
-            return false;
-        c = classes.of[b];
-    }
-    return class_of[KANA_CODE_NONE] == 0 && class_of[0] == 0;
-}
-static_assert(kana_classes_follow_codes(kana_codes_sjis, kana_classes_jis) &&
-              kana_classes_follow_codes(kana_codes_ebcdic, kana_classes_ebcdic));
-// A byte that may start a multi-byte piece is no unit of any row, so the
-// step finds no row wherever a piece starts (in EUC-JP, SS3 is no SS2): the
-// format loop looks for pieces only where no row was found.
-constexpr bool kana_piece_starts_have_no_row(const kana_code_map &codes, int32_t encoding)
-{
-    for (int32_t b = 0; b < 256; b++)
-        if (kana_piece_may_start(encoding, static_cast<uint8_t>(b)) &&
-            (encoding == DBCS_TYPE_EUC ? b == EUC_SS2 : codes.of[b] != KANA_CODE_NONE))
-            return false;
-    return true;
-}
-static_assert(kana_piece_starts_have_no_row(kana_codes_sjis, DBCS_TYPE_SJIS) &&
-              kana_piece_starts_have_no_row(kana_codes_ebcdic, DBCS_TYPE_EBCDIC) &&
-              kana_piece_starts_have_no_row(kana_codes_euc, DBCS_TYPE_EUC));
-inline constexpr kana_pair_table kana_pairs_jis = kana_derive_pairs(kana_codes_sjis, DBCS_TYPE_SJIS);
-inline constexpr kana_pair_table kana_pairs_ebcdic =
-    kana_derive_pairs(kana_codes_ebcdic, DBCS_TYPE_EBCDIC);
-static_assert(kana_pairs_jis.blocks <= KANA_MAX_THIRD_BLOCKS &&
-              kana_pairs_ebcdic.blocks <= KANA_MAX_THIRD_BLOCKS);
+// Each row is a constant of its own, so that no one evaluation at compile
+// time runs the rule on all 65,536 pairs.
+template <int32_t Encoding, int32_t B1>
+inline constexpr kana_step_row kana_step_row_of = kana_derive_step_row<Encoding, B1>();
 
-// The syllable at p in `Encoding` (DBCS_TYPE_SJIS, DBCS_TYPE_EBCDIC or
-// DBCS_TYPE_EUC) with the SETTING_DBCS value `dbcs` and `remaining` bytes
-// before the scan limit, at least one unit's worth; in EUC-JP the first byte
-// is 80 or above.  Stores the units of the syllable (1 to 3) in *units and
-// returns its row, or -1 when no row holds it: the same as kana_joined_units
-// followed by kana_lookup_coded (in EUC-JP only for a first unit with SS2).
+struct kana_step_table {
+    kana_step_row first[256];  // entry b1 << 8 | b2 at first[b1].of[b2]
+};
+
+template <int32_t Encoding, int32_t... B1>
+constexpr kana_step_table kana_gather_steps(std::integer_sequence<int32_t, B1...>)
+{
+    return {{kana_step_row_of<Encoding, B1>...}};
+}
+
+inline constexpr kana_step_table kana_steps_jis =
+    kana_gather_steps<DBCS_TYPE_SJIS>(std::make_integer_sequence<int32_t, 256>{});
+inline constexpr kana_step_table kana_steps_ebcdic =
+    kana_gather_steps<DBCS_TYPE_EBCDIC>(std::make_integer_sequence<int32_t, 256>{});
+// ｷｬ: KYA (row 17) of two units; ｷﾞ: GI (67), with thirds; 両 97 BC: two
+// bytes copied; A then ｶ: one byte; a lead byte read before NUL: plain.
+static_assert(kana_steps_jis.first[0xB7].of[0xAC] == (18 | 2 << 8) &&
+              (kana_steps_jis.first[0xB7].of[0xDE] & 0x3FF) == (68 | 2 << 8) &&
+              kana_steps_jis.first[0xB7].of[0xDE] >> KANA_STEP_THIRD_SHIFT != 0 &&
+              kana_steps_jis.first[0x97].of[0xBC] == (KANA_STEP_COPY | 2 << 8) &&
+              kana_steps_jis.first[0x41].of[0xB6] == (KANA_STEP_COPY | 1 << 8) &&
+              kana_steps_jis.first[0x97].of[0x00] == KANA_STEP_PLAIN &&
+              kana_steps_ebcdic.first[0x0E].of[0x48] == KANA_STEP_PLAIN);
+
+// The entry of the step table for the unit at p in `Encoding`
+// (DBCS_TYPE_SJIS, DBCS_TYPE_EBCDIC or DBCS_TYPE_EUC) with double-byte mode
+// on and `remaining` bytes before the scan limit, at least one unit's worth;
+// in EUC-JP the first unit has SS2.  Where none of KANA_STEP_RARE is set,
+// the syllable of row (entry & KANA_STEP_ROW) - 1 takes entry >>
+// KANA_STEP_UNITS_SHIFT units; otherwise kana_step_rare says what to do.
 // Reads no byte at or beyond the scan limit.
-template <int32_t Encoding>
-inline int32_t kana_syllable_at(uint8_t dbcs, const uint8_t *p, int32_t remaining, int32_t *units)
+// In a one-byte encoding with the mode on, the second unit is within reach
+// exactly where two bytes are left.
+constexpr bool kana_second_in_reach_with_two_left()
 {
-    constexpr bool euc = Encoding == DBCS_TYPE_EUC;
-    constexpr int32_t w = euc ? 2 : 1;
-    constexpr const kana_code_map &codes = kana_codes_of(Encoding);
-    constexpr const uint8_t *classes = kana_classes_of(Encoding);
-    constexpr const kana_pair_table &pairs =
-        Encoding == DBCS_TYPE_EBCDIC ? kana_pairs_ebcdic : kana_pairs_jis;
+    const uint8_t p[8] = {};
+    for (int32_t encoding : {DBCS_TYPE_SJIS, DBCS_TYPE_EBCDIC})
+        for (int32_t remaining = 1; remaining <= 8; remaining++)
+            if ((kana_reach_at(1, encoding, 1, p, remaining).second == 1) != (remaining >= 2))
+                return false;
+    return true;
+}
+static_assert(kana_second_in_reach_with_two_left());
 
-    // The bytes read as kana_joined_units reads them: a unit beyond the scan
-    // limit is read as the first byte, and its code masked to 0 (NUL, which
-    // joins nothing) when it is out of reach.  The first unit's classes
-    // matter only when the second is within reach, and then it is read at
-    // the same place.
-    const kana_reach reach = kana_reach_at(dbcs, Encoding, w, p, remaining);
-    const int32_t two_mask = -static_cast<int32_t>(remaining >= 2 * w);
-    const uint8_t b1 = p[w - 1];
-    const uint8_t b2 = p[(2 * w - 1) & two_mask];
-    const uint32_t pair = pairs.pair[codes.of[b1]][codes.of[b2] & -reach.second];
-    int32_t joined = kana_join_rule(classes[b1], classes[b2], 0, reach);
-    uint32_t found = pair & 0xFF;
-    if (pair >> 8) {
-        // ｳ ｷ ｼ ﾁ ﾋ and a sound mark: a third unit may join (about one
-        // syllable in a hundred, so the branch is all but always foreseen).
-        const uint8_t b3 = p[(3 * w - 1) & -static_cast<int32_t>(remaining >= 3 * w)];
-        joined = kana_join_rule(classes[b1], classes[b2], classes[b3], reach);
-        const uint32_t third = pairs.third[pair >> 8][codes.of[b3] & -reach.third];
-        if (third != 0)
-            found = third & 0xFF;
+inline constexpr uint8_t KANA_NUL = 0;
+
+template <int32_t Encoding>
+inline uint32_t kana_step_entry(const uint8_t *p, int32_t remaining)
+{
+    constexpr const kana_step_table &steps = Encoding == DBCS_TYPE_EBCDIC ? kana_steps_ebcdic : kana_steps_jis;
+    if constexpr (Encoding == DBCS_TYPE_EUC) {
+        // The second unit's byte, read at the first where it is out of
+        // reach and then masked to NUL.
+        const kana_reach reach = kana_reach_at(1, Encoding, 2, p, remaining);
+        const uint8_t b2 = p[3 & -static_cast<int32_t>(remaining >= 4)] & -reach.second;
+        return steps.first[p[1]].of[b2];
+    } else {
+        // NUL in place of a second unit out of reach, read from a constant.
+        const uint8_t *const second = remaining >= 2 ? p + 1 : &KANA_NUL;
+        return steps.first[p[0]].of[*second];
     }
-    if constexpr (euc)
-        found &= -static_cast<uint32_t>(p[0] == EUC_SS2);
-    *units = 1 + joined;
-    return static_cast<int32_t>(found) - 1;
+}
+
+// What a step with one of KANA_STEP_RARE in its entry does, but for
+// KANA_STEP_PLAIN: the row found (or -1, the bytes copied unchanged) and the
+// bytes of the input it takes.  The same as kana_segment followed by
+// kana_lookup_coded.
+struct kana_step {
+    int32_t row;
+    int32_t length;
+};
+
+template <int32_t Encoding>
+inline kana_step kana_step_rare(uint32_t entry, const uint8_t *p, int32_t remaining)
+{
+    constexpr int32_t w = Encoding == DBCS_TYPE_EUC ? 2 : 1;
+    constexpr const kana_third_table &thirds = Encoding == DBCS_TYPE_EBCDIC ? kana_thirds_ebcdic : kana_thirds_jis;
+    kana_step step{static_cast<int32_t>(entry & KANA_STEP_ROW) - 1,
+                   static_cast<int32_t>(entry >> KANA_STEP_UNITS_SHIFT & 3) * w};
+    if (Encoding == DBCS_TYPE_EUC && (entry & KANA_STEP_COPY))
+        step.length = w;  // no piece starts after SS2: the first unit is copied
+    const uint32_t block = entry >> KANA_STEP_THIRD_SHIFT & 15;
+    if (block != 0 && kana_reach_at(1, Encoding, w, p, remaining).third) {
+        // ｳ ｷ ｼ ﾁ ﾋ and a sound mark: the third unit may join.
+        const uint32_t third = thirds.third[block][p[3 * w - 1]];
+        if (third != 0) {
+            step.row = static_cast<int32_t>(third & KANA_STEP_ROW) - 1;
+            step.length = step.row < 0 ? w : 3 * w;
+        }
+    }
+    return step;
 }

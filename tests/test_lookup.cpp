@@ -264,60 +264,83 @@ TEST_F(lookup, table_of_other_bytes_is_walked)
     EXPECT_EQ(checker.failures, 0);
 }
 
-// The one step of the format loop (kana_syllable_at, two reads of tables
-// derived at compile time) against the segmentation followed by the index
-// lookup, for every triple of unit codes, every number of bytes left up to
-// past the third unit and both modes; in EUC-JP also with each unit's SS2
-// missing in turn, and a first unit without SS2 finding no row.
+// What the format loop does at a position by the segmentation rule itself
+// and the lookup, double-byte mode on: the row found (or -1, the bytes
+// copied unchanged) and the bytes taken; a piece that reaches past the scan
+// limit takes more than are left.
+struct plain_result {
+    int32_t row;
+    int32_t length;
+};
+
+plain_result plain_step(int32_t encoding, const uint8_t *p, int32_t remaining)
+{
+    const int32_t w = encoding == DBCS_TYPE_EUC ? 2 : 1;
+    const int32_t s = kana_segment(1, encoding, w, p, remaining);
+    if (s == -1)
+        return {-1, 1};
+    if (s < -1)
+        return {-1, -s};
+    int32_t row = -1;
+    if (w == 1 || p[0] == EUC_SS2)
+        row = kana_lookup_coded(&kana_codes_of(encoding), s, p, w);
+    return {row, row < 0 ? w : s * w};
+}
+
+// The one step of the format loop (kana_step_entry and kana_step_rare,
+// tables derived at compile time) against the segmentation rule followed by
+// the index lookup, for every pair of first bytes, every third byte after a
+// pair that may take one (else a few), every number of bytes left up to past
+// the third unit; in EUC-JP, each unit with and without SS2 after the first.
+// Where the step leaves the position to the plain step, so does the loop;
+// that happens only where a multi-byte piece may start.
 template <int32_t Encoding>
 int32_t one_step_failures()
 {
     constexpr int32_t w = Encoding == DBCS_TYPE_EUC ? 2 : 1;
-    const kana_code_map &codes = kana_codes_of(Encoding);
-    // One byte for every code the map gives (a unit, NUL, one that no row
-    // holds).
-    std::vector<uint8_t> bytes;
-    bool seen[KANA_CODES] = {};
+    const uint8_t few[] = {0x00, 0x0E, 0x0F, 0x20, 0x53, 0x8E, 0xAC, 0xBE, 0xDE};
+    std::vector<uint8_t> every(256);
     for (int32_t b = 0; b < 256; b++)
-        if (!seen[codes.of[b]]) {
-            seen[codes.of[b]] = true;
-            bytes.push_back(static_cast<uint8_t>(b));
-        }
+        every[b] = static_cast<uint8_t>(b);
     int32_t failures = 0;
-    for (uint8_t b1 : bytes)
-        for (uint8_t b2 : bytes)
-            for (uint8_t b3 : bytes)
-                for (int32_t missing = -1; missing < (w == 2 ? 3 : 0); missing++)
-                    for (int32_t remaining = w; remaining <= 3 * w + 1; remaining++)
-                        for (uint8_t dbcs : {uint8_t{1}, uint8_t{0}}) {
-                            uint8_t p[8] = {};
-                            const uint8_t kana[3] = {b1, b2, b3};
-                            for (int32_t u = 0; u < 3; u++) {
-                                if (w == 2)
-                                    p[2 * u] = u == missing ? 0xB4 : EUC_SS2;
-                                p[u * w + w - 1] = kana[u];
-                            }
-                            int32_t units = 0;
-                            const int32_t row = kana_syllable_at<Encoding>(dbcs, p, remaining, &units);
-                            const int32_t expected_units =
-                                1 + kana_joined_units(dbcs, Encoding, w, p, remaining);
-                            int32_t expected_row = -1;
-                            if (w == 1 || p[0] == EUC_SS2)
-                                expected_row = kana_lookup_coded(&codes, expected_units, p, w);
-                            if (units != expected_units || row != expected_row) {
-                                if (failures++ < 5)
-                                    ADD_FAILURE() << "bytes " << int(b1) << " " << int(b2) << " "
-                                                  << int(b3) << ", SS2 missing at " << missing
-                                                  << ", remaining " << remaining << ", DBCS "
-                                                  << int(dbcs) << ": units " << units << " row "
-                                                  << row << ", expected " << expected_units << " "
-                                                  << expected_row;
-                            }
+    for (int32_t b1 = 0; b1 < 256; b1++)
+        for (int32_t b2 = 0; b2 < 256; b2++) {
+            const uint8_t first[2] = {static_cast<uint8_t>(b1), static_cast<uint8_t>(b2)};
+            const bool thirds = kana_segment(1, Encoding == DBCS_TYPE_EUC ? DBCS_TYPE_SJIS : Encoding, 1, first, 2) == 2;
+            const std::vector<uint8_t> third_bytes = thirds ? every : std::vector<uint8_t>(std::begin(few), std::end(few));
+            for (uint8_t b3 : third_bytes)
+                for (int32_t ss2 = 0; ss2 < (w == 2 ? 4 : 1); ss2++)
+                    for (int32_t remaining = w; remaining <= 3 * w + 1; remaining++) {
+                        uint8_t p[8] = {};
+                        const uint8_t kana[3] = {first[0], first[1], b3};
+                        for (int32_t u = 0; u < 3; u++) {
+                            if (w == 2)
+                                p[2 * u] = u == 0 || (ss2 >> (u - 1) & 1) ? EUC_SS2 : 0xB4;
+                            p[u * w + w - 1] = kana[u];
                         }
+                        const uint32_t entry = kana_step_entry<Encoding>(p, remaining);
+                        const plain_result expected = plain_step(Encoding, p, remaining);
+                        if (entry & KANA_STEP_PLAIN) {
+                            if (!kana_piece_may_start(Encoding == DBCS_TYPE_EUC ? DBCS_TYPE_SJIS : Encoding, p[w - 1]) &&
+                                failures++ < 5)
+                                ADD_FAILURE() << "bytes " << b1 << " " << b2 << ": left to the plain step";
+                            continue;
+                        }
+                        kana_step step{static_cast<int32_t>(entry & KANA_STEP_ROW) - 1,
+                                       static_cast<int32_t>(entry >> KANA_STEP_UNITS_SHIFT) * w};
+                        if (entry & KANA_STEP_RARE)
+                            step = kana_step_rare<Encoding>(entry, p, remaining);
+                        if ((step.row != expected.row || step.length != expected.length) && failures++ < 5)
+                            ADD_FAILURE() << "bytes " << b1 << " " << b2 << " " << int(b3) << ", SS2 "
+                                          << ss2 << ", remaining " << remaining << ": row " << step.row
+                                          << " length " << step.length << ", expected " << expected.row
+                                          << " " << expected.length;
+                    }
+        }
     return failures;
 }
 
-TEST(syllable_step, same_as_segmentation_and_lookup_for_every_code_triple)
+TEST(syllable_step, same_as_segmentation_and_lookup_for_every_pair_of_bytes)
 {
     EXPECT_EQ(one_step_failures<DBCS_TYPE_SJIS>(), 0);
     EXPECT_EQ(one_step_failures<DBCS_TYPE_EBCDIC>(), 0);
