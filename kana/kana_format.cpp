@@ -198,10 +198,23 @@ uint8_t *scan(const format_call *call, int32_t encoding, const kana_table *table
     while (p < end) {
         const kana_segment_settings now = kana_ask_segment_settings();
         if (Indexed && now.dbcs == 1 && dbcs_encoding(now.encoding) == Encoding && out < out_four &&
-            (Encoding != DBCS_TYPE_EUC || (p[0] == EUC_SS2 && end - p >= 2))) {
+            (Encoding != DBCS_TYPE_EUC || end - p >= 2)) {
             // Double-byte mode and the table's encoding, four bytes of room:
             // segmentation and lookup in one step, the romaji in one store.
             const auto remaining = static_cast<int32_t>(end - p);
+            if (Encoding == DBCS_TYPE_EUC && p[0] != EUC_SS2) {
+                // A byte or a character of EUC-JP's own, copied.
+                const uint32_t other = kana_euc_other.of[p[0]];
+                if ((other & KANA_STEP_PLAIN) == 0) {
+                    const int32_t length = static_cast<int32_t>(other >> KANA_STEP_UNITS_SHIFT & 3);
+                    // A blank where one byte is copied: the field holds one there.
+                    out[0] = p[0];
+                    out[1] = length == 2 ? p[1] : BLANK;
+                    out += length;
+                    p += length;
+                    continue;
+                }
+            } else {
             const uint32_t entry = kana_step_entry<Encoding>(p, remaining);
             if ((entry & KANA_STEP_RARE) == 0) [[likely]] {
                 // The piece's letters and length in one load.
@@ -223,6 +236,7 @@ uint8_t *scan(const format_call *call, int32_t encoding, const kana_table *table
                 }
                 p += step.length;
                 continue;
+            }
             }
         }
         scan_position at{p, out};
@@ -261,7 +275,9 @@ int32_t kana_format(format_call *call)
         written = scan<DBCS_TYPE_EUC, true>(call, encoding, table, room);
     else
         written = scan<-1, false>(call, encoding, table, room);
+    // Most text ends in a letter: then its length is the trimmed length.
     const auto text = static_cast<uint64_t>(written - call->output);
-    call->result_length = static_cast<int32_t>(trimmed_length(call->output, text));
+    call->result_length = static_cast<int32_t>(
+        text > 0 && written[-1] != BLANK ? text : trimmed_length(call->output, text));
     return 0;
 }

@@ -186,34 +186,64 @@ static_assert(kana_steps_jis.first[0xB7].of[0xAC] == (18 | 2 << 8) &&
 // the syllable of row (entry & KANA_STEP_ROW) - 1 takes entry >>
 // KANA_STEP_UNITS_SHIFT units; otherwise kana_step_rare says what to do.
 // Reads no byte at or beyond the scan limit.
-// In a one-byte encoding with the mode on, the second unit is within reach
-// exactly where two bytes are left.
-constexpr bool kana_second_in_reach_with_two_left()
+// EUC-JP, a first byte other than SS2: no row can start there, so the step
+// copies the byte (below 80), or the two bytes of a character, or leaves a
+// piece (SS3) to the plain step.  Found by running kana_segment on each
+// first byte before a two-byte character.
+struct kana_euc_other_table {
+    uint16_t of[256];  // KANA_STEP_COPY | bytes << KANA_STEP_UNITS_SHIFT, or KANA_STEP_PLAIN
+};
+
+constexpr kana_euc_other_table kana_derive_euc_other()
 {
-    const uint8_t p[8] = {};
-    for (int32_t encoding : {DBCS_TYPE_SJIS, DBCS_TYPE_EBCDIC})
-        for (int32_t remaining = 1; remaining <= 8; remaining++)
-            if ((kana_reach_at(1, encoding, 1, p, remaining).second == 1) != (remaining >= 2))
-                return false;
+    kana_euc_other_table t{};
+    for (int32_t b = 0; b < 256; b++) {
+        const uint8_t p[4] = {static_cast<uint8_t>(b), 0xA4, 0xA2, 0xA4};
+        const int32_t s = kana_segment(1, DBCS_TYPE_EUC, 2, p, 4);
+        const uint32_t bytes = s == -1 ? 1 : 2;
+        t.of[b] = static_cast<uint16_t>(s < -1 ? KANA_STEP_PLAIN : KANA_STEP_COPY | bytes << KANA_STEP_UNITS_SHIFT);
+    }
+    return t;
+}
+
+inline constexpr kana_euc_other_table kana_euc_other = kana_derive_euc_other();
+static_assert(kana_euc_other.of[0x41] == (KANA_STEP_COPY | 1 << 8) && kana_euc_other.of[0xB4] == (KANA_STEP_COPY | 2 << 8) &&
+              kana_euc_other.of[EUC_SS3] == KANA_STEP_PLAIN);
+
+// With the mode on, the second unit is within reach exactly where two units
+// are left, but for EUC-JP with five bytes left; in EUC-JP it must also
+// begin with SS2.
+constexpr bool kana_second_in_reach_as_counted()
+{
+    for (int32_t encoding : {DBCS_TYPE_SJIS, DBCS_TYPE_EBCDIC, DBCS_TYPE_EUC}) {
+        const int32_t w = encoding == DBCS_TYPE_EUC ? 2 : 1;
+        for (int32_t ss2 = 0; ss2 < 2; ss2++) {
+            const uint8_t p[8] = {EUC_SS2, 0, static_cast<uint8_t>(ss2 == 1 ? EUC_SS2 : 0), 0, 0, 0, 0, 0};
+            for (int32_t remaining = w; remaining <= 8; remaining++) {
+                const bool counted = remaining >= 2 * w && (w == 1 || (remaining != 5 && ss2 == 1));
+                if ((kana_reach_at(1, encoding, w, p, remaining).second == 1) != counted)
+                    return false;
+            }
+        }
+    }
     return true;
 }
-static_assert(kana_second_in_reach_with_two_left());
+static_assert(kana_second_in_reach_as_counted());
 
-inline constexpr uint8_t KANA_NUL = 0;
+// Read in place of a second unit out of reach: NUL, and for EUC-JP a unit
+// without SS2.
+inline constexpr uint8_t KANA_NO_SECOND[2] = {0, 0};
 
 template <int32_t Encoding>
 inline uint32_t kana_step_entry(const uint8_t *p, int32_t remaining)
 {
     constexpr const kana_step_table &steps = Encoding == DBCS_TYPE_EBCDIC ? kana_steps_ebcdic : kana_steps_jis;
     if constexpr (Encoding == DBCS_TYPE_EUC) {
-        // The second unit's byte, read at the first where it is out of
-        // reach and then masked to NUL.
-        const kana_reach reach = kana_reach_at(1, Encoding, 2, p, remaining);
-        const uint8_t b2 = p[3 & -static_cast<int32_t>(remaining >= 4)] & -reach.second;
+        const uint8_t *const second = remaining >= 4 && remaining != 5 ? p + 2 : KANA_NO_SECOND;
+        const uint8_t b2 = second[1] & -static_cast<uint32_t>(second[0] == EUC_SS2);
         return steps.first[p[1]].of[b2];
     } else {
-        // NUL in place of a second unit out of reach, read from a constant.
-        const uint8_t *const second = remaining >= 2 ? p + 1 : &KANA_NUL;
+        const uint8_t *const second = remaining >= 2 ? p + 1 : KANA_NO_SECOND;
         return steps.first[p[0]].of[*second];
     }
 }

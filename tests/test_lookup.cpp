@@ -340,8 +340,36 @@ int32_t one_step_failures()
     return failures;
 }
 
+// EUC-JP's first bytes other than SS2 (kana_euc_other) against the
+// segmentation rule, before every second byte and a few after it.
+int32_t euc_other_failures()
+{
+    const uint8_t few[] = {0x00, 0x20, 0x8E, 0xA4, 0xDE};
+    int32_t failures = 0;
+    for (int32_t b0 = 0; b0 < 256; b0++) {
+        if (b0 == EUC_SS2)
+            continue;
+        const uint32_t entry = kana_euc_other.of[b0];
+        for (int32_t b1 = 0; b1 < 256; b1++)
+            for (uint8_t b2 : few)
+                for (uint8_t b3 : few)
+                    for (int32_t remaining = 2; remaining <= 4; remaining++) {
+                        const uint8_t p[4] = {static_cast<uint8_t>(b0), static_cast<uint8_t>(b1), b2, b3};
+                        const plain_result expected = plain_step(DBCS_TYPE_EUC, p, remaining);
+                        const bool plain = entry & KANA_STEP_PLAIN;
+                        const auto length = static_cast<int32_t>(entry >> KANA_STEP_UNITS_SHIFT & 3);
+                        if ((plain ? b0 != EUC_SS3 : expected.row != -1 || expected.length != length) &&
+                            failures++ < 5)
+                            ADD_FAILURE() << "EUC-JP bytes " << b0 << " " << b1 << ", remaining " << remaining
+                                          << ": entry " << entry << ", expected length " << expected.length;
+                    }
+    }
+    return failures;
+}
+
 TEST(syllable_step, same_as_segmentation_and_lookup_for_every_pair_of_bytes)
 {
+    EXPECT_EQ(euc_other_failures(), 0);
     EXPECT_EQ(one_step_failures<DBCS_TYPE_SJIS>(), 0);
     EXPECT_EQ(one_step_failures<DBCS_TYPE_EBCDIC>(), 0);
     EXPECT_EQ(one_step_failures<DBCS_TYPE_EUC>(), 0);
