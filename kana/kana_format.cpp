@@ -116,6 +116,8 @@ uint8_t *write_romaji(uint8_t *out, int32_t row, int32_t left)
     return out + piece.length;
 }
 
+enum kana_view_kind { VIEW_SJIS, VIEW_EBCDIC, VIEW_EUC, VIEW_OTHER };
+
 // Where the scan stands: the next input byte and the end of the text written.
 struct scan_position {
     const uint8_t *p;
@@ -180,12 +182,14 @@ template <int32_t Encoding, bool Indexed>
 // The scan of one call: each syllable found spelt in romaji, every other
 // byte copied, multi-byte characters whole.  Compiled once for each
 // encoding whose one-step tables exist (Indexed: the table is that
-// encoding's view), and once for any other pairing of table and encoding.
-// Returns the end of the text written; past it the field holds only blanks.
-template <int32_t Encoding, bool Indexed>
+// encoding's view), and once for any other pairing of table and encoding;
+// Roomy where the field has room for the most the value can become, so that
+// no step needs to look at the room left.  Returns the end of the text
+// written; past it the field holds only blanks.
+template <int32_t Encoding, bool Indexed, bool Roomy>
 uint8_t *scan(const format_call *call, int32_t encoding, const kana_table *table, int32_t room)
 {
-    constexpr int32_t w = Encoding == DBCS_TYPE_EUC ? 2 : 1;
+    constexpr size_t w = Encoding == DBCS_TYPE_EUC ? 2 : 1;
     // Pointers in place of indices: fewer values to keep across the host
     // calls of each step, so that they stay in registers.
     const int32_t n = call->width < call->input_length ? call->width : call->input_length;
@@ -197,16 +201,19 @@ uint8_t *scan(const format_call *call, int32_t encoding, const kana_table *table
     const uint8_t *const out_four = room >= 4 ? out_end - 3 : out;
     while (p < end) {
         const kana_segment_settings now = kana_ask_segment_settings();
-        if (Indexed && now.dbcs == 1 && dbcs_encoding(now.encoding) == Encoding && out < out_four &&
+        if (Indexed && now.dbcs == 1 && dbcs_encoding(now.encoding) == Encoding && (Roomy || out < out_four) &&
             (Encoding != DBCS_TYPE_EUC || end - p >= 2)) {
             // Double-byte mode and the table's encoding, four bytes of room:
             // segmentation and lookup in one step, the romaji in one store.
             const auto remaining = static_cast<int32_t>(end - p);
-            if (Encoding == DBCS_TYPE_EUC && p[0] != EUC_SS2) {
+            uint32_t entry;
+            if (Encoding == DBCS_TYPE_EUC && kana_euc_two_units(p, remaining, &entry)) {
+                // two units of katakana ahead: the entry is read
+            } else if (Encoding == DBCS_TYPE_EUC && p[0] != EUC_SS2) {
                 // A byte or a character of EUC-JP's own, copied.
-                const uint32_t other = kana_euc_other.of[p[0]];
-                if ((other & KANA_STEP_PLAIN) == 0) {
-                    const int32_t length = static_cast<int32_t>(other >> KANA_STEP_UNITS_SHIFT & 3);
+                entry = kana_euc_other.of[p[0]];
+                if ((entry & KANA_STEP_PLAIN) == 0) {
+                    const int32_t length = static_cast<int32_t>(entry >> KANA_STEP_UNITS_SHIFT & 3);
                     // A blank where one byte is copied: the field holds one there.
                     out[0] = p[0];
                     out[1] = length == 2 ? p[1] : BLANK;
@@ -215,15 +222,16 @@ uint8_t *scan(const format_call *call, int32_t encoding, const kana_table *table
                     continue;
                 }
             } else {
-            const uint32_t entry = kana_step_entry<Encoding>(p, remaining);
+                entry = kana_step_entry<Encoding>(p, remaining);
+            }
             if ((entry & KANA_STEP_RARE) == 0) [[likely]] {
                 // The piece's letters and length in one load.
                 uint64_t piece;
                 std::memcpy(&piece, &pieces.of[entry & KANA_STEP_ROW], sizeof piece);
                 const auto letters = static_cast<uint32_t>(piece);
                 std::memcpy(out, &letters, 4);
-                out += piece >> 32;
-                p += static_cast<int32_t>(entry >> KANA_STEP_UNITS_SHIFT) * w;
+                out += static_cast<size_t>(piece >> 32);
+                p += static_cast<size_t>(entry >> KANA_STEP_UNITS_SHIFT) * w;
                 continue;
             }
             if ((entry & KANA_STEP_PLAIN) == 0) {
@@ -236,7 +244,6 @@ uint8_t *scan(const format_call *call, int32_t encoding, const kana_table *table
                 }
                 p += step.length;
                 continue;
-            }
             }
         }
         scan_position at{p, out};
@@ -266,15 +273,29 @@ int32_t kana_format(format_call *call)
     // call's: the host may answer the two queries differently.  The trimmed
     // length is that of the text written: past it the field holds blanks.
     const bool euc = encoding == DBCS_TYPE_EUC;
+    const kana_view_kind kind = table == &kana_view_sjis && !euc     ? VIEW_SJIS
+                                : table == &kana_view_ebcdic && !euc ? VIEW_EBCDIC
+                                : table == &kana_view_euc && euc     ? VIEW_EUC
+                                                                     : VIEW_OTHER;
+    // A step takes at least one unit of w bytes and writes at most three
+    // letters, or copies bytes one for one; the last step's store may reach
+    // four bytes.  Where the room holds that for the bytes scanned, no step
+    // needs to look at the room left (Shift-JIS corpus: 531 -> ??? instructions a value).
+    const int64_t n = call->width < call->input_length ? call->width : call->input_length;
+    const int64_t w = kind == VIEW_EUC ? 2 : 1;
+    const bool roomy = n <= 0 || static_cast<int64_t>(room) * w >= 3 * (n - 1) + 4 * w;
     uint8_t *written;
-    if (table == &kana_view_sjis && !euc)
-        written = scan<DBCS_TYPE_SJIS, true>(call, encoding, table, room);
-    else if (table == &kana_view_ebcdic && !euc)
-        written = scan<DBCS_TYPE_EBCDIC, true>(call, encoding, table, room);
-    else if (table == &kana_view_euc && euc)
-        written = scan<DBCS_TYPE_EUC, true>(call, encoding, table, room);
+    if (kind == VIEW_SJIS)
+        written = roomy ? scan<DBCS_TYPE_SJIS, true, true>(call, encoding, table, room)
+                        : scan<DBCS_TYPE_SJIS, true, false>(call, encoding, table, room);
+    else if (kind == VIEW_EBCDIC)
+        written = roomy ? scan<DBCS_TYPE_EBCDIC, true, true>(call, encoding, table, room)
+                        : scan<DBCS_TYPE_EBCDIC, true, false>(call, encoding, table, room);
+    else if (kind == VIEW_EUC)
+        written = roomy ? scan<DBCS_TYPE_EUC, true, true>(call, encoding, table, room)
+                        : scan<DBCS_TYPE_EUC, true, false>(call, encoding, table, room);
     else
-        written = scan<-1, false>(call, encoding, table, room);
+        written = scan<-1, false, false>(call, encoding, table, room);
     // Most text ends in a letter: then its length is the trimmed length.
     const auto text = static_cast<uint64_t>(written - call->output);
     call->result_length = static_cast<int32_t>(

@@ -18,7 +18,9 @@
 // measured).
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "kana/kana_lookup.h"
@@ -156,13 +158,18 @@ template <int32_t Encoding, int32_t B1>
 inline constexpr kana_step_row kana_step_row_of = kana_derive_step_row<Encoding, B1>();
 
 struct kana_step_table {
-    kana_step_row first[256];  // entry b1 << 8 | b2 at first[b1].of[b2]
+    uint16_t of[256 * 256];  // by b1 << 8 | b2
 };
 
 template <int32_t Encoding, int32_t... B1>
 constexpr kana_step_table kana_gather_steps(std::integer_sequence<int32_t, B1...>)
 {
-    return {{kana_step_row_of<Encoding, B1>...}};
+    const kana_step_row *const rows[] = {&kana_step_row_of<Encoding, B1>...};
+    kana_step_table t{};
+    for (int32_t b1 = 0; b1 < 256; b1++)
+        for (int32_t b2 = 0; b2 < 256; b2++)
+            t.of[b1 << 8 | b2] = rows[b1]->of[b2];
+    return t;
 }
 
 inline constexpr kana_step_table kana_steps_jis =
@@ -171,13 +178,11 @@ inline constexpr kana_step_table kana_steps_ebcdic =
     kana_gather_steps<DBCS_TYPE_EBCDIC>(std::make_integer_sequence<int32_t, 256>{});
 // ｷｬ: KYA (row 17) of two units; ｷﾞ: GI (67), with thirds; 両 97 BC: two
 // bytes copied; A then ｶ: one byte; a lead byte read before NUL: plain.
-static_assert(kana_steps_jis.first[0xB7].of[0xAC] == (18 | 2 << 8) &&
-              (kana_steps_jis.first[0xB7].of[0xDE] & 0x3FF) == (68 | 2 << 8) &&
-              kana_steps_jis.first[0xB7].of[0xDE] >> KANA_STEP_THIRD_SHIFT != 0 &&
-              kana_steps_jis.first[0x97].of[0xBC] == (KANA_STEP_COPY | 2 << 8) &&
-              kana_steps_jis.first[0x41].of[0xB6] == (KANA_STEP_COPY | 1 << 8) &&
-              kana_steps_jis.first[0x97].of[0x00] == KANA_STEP_PLAIN &&
-              kana_steps_ebcdic.first[0x0E].of[0x48] == KANA_STEP_PLAIN);
+static_assert(kana_steps_jis.of[0xB7AC] == (18 | 2 << 8) && (kana_steps_jis.of[0xB7DE] & 0x3FF) == (68 | 2 << 8) &&
+              kana_steps_jis.of[0xB7DE] >> KANA_STEP_THIRD_SHIFT != 0 &&
+              kana_steps_jis.of[0x97BC] == (KANA_STEP_COPY | 2 << 8) &&
+              kana_steps_jis.of[0x41B6] == (KANA_STEP_COPY | 1 << 8) && kana_steps_jis.of[0x9700] == KANA_STEP_PLAIN &&
+              kana_steps_ebcdic.of[0x0E48] == KANA_STEP_PLAIN);
 
 // The entry of the step table for the unit at p in `Encoding`
 // (DBCS_TYPE_SJIS, DBCS_TYPE_EBCDIC or DBCS_TYPE_EUC) with double-byte mode
@@ -241,11 +246,27 @@ inline uint32_t kana_step_entry(const uint8_t *p, int32_t remaining)
     if constexpr (Encoding == DBCS_TYPE_EUC) {
         const uint8_t *const second = remaining >= 4 && remaining != 5 ? p + 2 : KANA_NO_SECOND;
         const uint8_t b2 = second[1] & -static_cast<uint32_t>(second[0] == EUC_SS2);
-        return steps.first[p[1]].of[b2];
+        return steps.of[p[1] << 8 | b2];
     } else {
         const uint8_t *const second = remaining >= 2 ? p + 1 : KANA_NO_SECOND;
-        return steps.first[p[0]].of[*second];
+        return steps.of[p[0] << 8 | *second];
     }
+}
+
+// EUC-JP with six bytes or more left and SS2 before both of the first two
+// units: their four bytes read as one word (x86-64 is little-endian), the
+// entry of their kana bytes in *entry.  Otherwise false.
+inline bool kana_euc_two_units(const uint8_t *p, int32_t remaining, uint32_t *entry)
+{
+    static_assert(std::endian::native == std::endian::little);
+    if (remaining < 6)
+        return false;
+    uint32_t four;
+    std::memcpy(&four, p, sizeof four);
+    if ((four & 0x00FF00FF) != (EUC_SS2 | EUC_SS2 << 16))
+        return false;
+    *entry = kana_steps_jis.of[(four & 0xFF00) | four >> 24];
+    return true;
 }
 
 // What a step with one of KANA_STEP_RARE in its entry does, but for

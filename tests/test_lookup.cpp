@@ -291,7 +291,8 @@ plain_result plain_step(int32_t encoding, const uint8_t *p, int32_t remaining)
 // tables derived at compile time) against the segmentation rule followed by
 // the index lookup, for every pair of first bytes, every third byte after a
 // pair that may take one (else a few), every number of bytes left up to past
-// the third unit; in EUC-JP, each unit with and without SS2 after the first.
+// the third unit; in EUC-JP, each unit with and without SS2 after the first,
+// and the two units read as one word where they are.
 // Where the step leaves the position to the plain step, so does the loop;
 // that happens only where a multi-byte piece may start.
 template <int32_t Encoding>
@@ -320,6 +321,11 @@ int32_t one_step_failures()
                         }
                         const uint32_t entry = kana_step_entry<Encoding>(p, remaining);
                         const plain_result expected = plain_step(Encoding, p, remaining);
+                        uint32_t word_entry = 0;
+                        if (Encoding == DBCS_TYPE_EUC && kana_euc_two_units(p, remaining, &word_entry) &&
+                            word_entry != entry && failures++ < 5)
+                            ADD_FAILURE() << "EUC-JP bytes " << b1 << " " << b2 << ", SS2 " << ss2
+                                          << ", remaining " << remaining << ": two units read as a word differ";
                         if (entry & KANA_STEP_PLAIN) {
                             if (!kana_piece_may_start(Encoding == DBCS_TYPE_EUC ? DBCS_TYPE_SJIS : Encoding, p[w - 1]) &&
                                 failures++ < 5)
