@@ -201,14 +201,15 @@ uint8_t *scan(const format_call *call, int32_t encoding, const kana_table *table
     const uint8_t *const out_four = room >= 4 ? out_end - 3 : out;
     while (p < end) {
         const kana_segment_settings now = kana_ask_segment_settings();
-        if (Indexed && now.dbcs == 1 && dbcs_encoding(now.encoding) == Encoding && (Roomy || out < out_four) &&
-            (Encoding != DBCS_TYPE_EUC || end - p >= 2)) {
+        if (Indexed && now.dbcs == 1 && dbcs_encoding(now.encoding) == Encoding && (Roomy || out < out_four)) {
             // Double-byte mode and the table's encoding, four bytes of room:
             // segmentation and lookup in one step, the romaji in one store.
             const auto remaining = static_cast<int32_t>(end - p);
             uint32_t entry;
             if (Encoding == DBCS_TYPE_EUC && kana_euc_two_units(p, remaining, &entry)) {
                 // two units of katakana ahead: the entry is read
+            } else if (Encoding == DBCS_TYPE_EUC && remaining < 2) {
+                entry = KANA_STEP_PLAIN;  // one byte left
             } else if (Encoding == DBCS_TYPE_EUC && p[0] != EUC_SS2) {
                 // A byte or a character of EUC-JP's own, copied.
                 entry = kana_euc_other.of[p[0]];
