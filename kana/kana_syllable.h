@@ -253,13 +253,14 @@ inline uint32_t kana_step_entry(const uint8_t *p, int32_t remaining)
     }
 }
 
-// EUC-JP with six bytes or more left and SS2 before both of the first two
-// units: their four bytes read as one word (x86-64 is little-endian), the
-// entry of their kana bytes in *entry.  Otherwise false.
+// EUC-JP with the second unit within reach (four bytes left, or six or
+// more) and SS2 before both of the first two units: their four bytes read
+// as one word (x86-64 is little-endian), the entry of their kana bytes in
+// *entry.  Otherwise false.
 inline bool kana_euc_two_units(const uint8_t *p, int32_t remaining, uint32_t *entry)
 {
     static_assert(std::endian::native == std::endian::little);
-    if (remaining < 6)
+    if (remaining < 4 || remaining == 5)
         return false;
     uint32_t four;
     std::memcpy(&four, p, sizeof four);
