@@ -19,6 +19,7 @@
 #pragma once
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -246,10 +247,10 @@ inline uint32_t kana_step_entry(const uint8_t *p, int32_t remaining)
     if constexpr (Encoding == DBCS_TYPE_EUC) {
         const uint8_t *const second = remaining >= 4 && remaining != 5 ? p + 2 : KANA_NO_SECOND;
         const uint8_t b2 = second[1] & -static_cast<uint32_t>(second[0] == EUC_SS2);
-        return steps.of[p[1] << 8 | b2];
+        return steps.of[static_cast<size_t>(p[1]) << 8 | b2];
     } else {
         const uint8_t *const second = remaining >= 2 ? p + 1 : KANA_NO_SECOND;
-        return steps.of[p[0] << 8 | *second];
+        return steps.of[static_cast<size_t>(p[0]) << 8 | *second];
     }
 }
 
@@ -266,7 +267,7 @@ inline bool kana_euc_two_units(const uint8_t *p, int32_t remaining, uint32_t *en
     std::memcpy(&four, p, sizeof four);
     if ((four & 0x00FF00FF) != (EUC_SS2 | EUC_SS2 << 16))
         return false;
-    *entry = kana_steps_jis.of[(four & 0xFF00) | four >> 24];
+    *entry = kana_steps_jis.of[static_cast<size_t>((four & 0xFF00) | four >> 24)];
     return true;
 }
 
