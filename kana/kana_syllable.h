@@ -13,9 +13,10 @@
 // row of the three.  Both are derived at compile time by running the
 // segmentation and the lookup on every pair and triple of bytes.  EUC-JP
 // reads the Shift-JIS table on the second byte of each unit once its SS2
-// has been checked.  The step takes 3 loads where segmentation and then the
-// index lookup took 9 (bench/notes.md has the forms tried and what each
-// measured).
+// has been checked.  With the format loop around it, the Shift-JIS corpus
+// takes 499 instructions a value on the lean host where the byte classes,
+// the code pairs and the piece check after them took 668 (bench/notes.md
+// has the forms tried and what each measured).
 #pragma once
 
 #include <bit>
