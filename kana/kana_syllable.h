@@ -71,47 +71,73 @@ constexpr kana_code_bytes kana_derive_code_bytes(const kana_code_map &codes)
     return t;
 }
 
-// Found by running kana_segment and kana_lookup_coded on a unit of every
-// code.  Past the first two units the segmentation reads a unit only for its
-// classes and the lookup only for its code, and the classes agree for all
-// bytes of one code (kana_classes_follow_codes).
-constexpr kana_third_table kana_derive_thirds(int32_t encoding)
+// The thirds of the pairs whose first unit has code C1: for each code c2 of
+// a second unit whether the pair takes a third, and for each code of a
+// third 0 (it does not join) or 1 << 8 | row + 1 of the three.  Found by
+// running kana_segment and kana_lookup_coded on a unit of every code.  Past
+// the first two units the segmentation reads a unit only for its classes
+// and the lookup only for its code, and the classes agree for all bytes of
+// one code (kana_classes_follow_codes).  One constant for each first code,
+// so that no one evaluation at compile time runs the rule on every triple.
+struct kana_thirds_after {
+    bool any[KANA_CODES];
+    uint16_t of[KANA_CODES][KANA_CODES];
+};
+
+template <int32_t Encoding, int32_t C1>
+constexpr kana_thirds_after kana_derive_thirds_after()
 {
-    const kana_code_map &codes = kana_codes_of(encoding);
-    const kana_code_bytes bytes = kana_derive_code_bytes(codes);
-    uint16_t by_code[KANA_MAX_THIRD_BLOCKS + 1][KANA_CODES] = {};
-    kana_third_table t{};
-    for (int32_t c1 = 0; c1 < KANA_CODES; c1++)
-        for (int32_t c2 = 0; c2 < KANA_CODES; c2++) {
-            if (bytes.of[c1] == -1 || bytes.of[c2] == -1)
+    constexpr const kana_code_map &codes = kana_codes_of(Encoding);
+    constexpr kana_code_bytes bytes = kana_derive_code_bytes(codes);
+    kana_thirds_after t{};
+    if (bytes.of[C1] == -1)
+        return t;
+    for (int32_t c2 = 0; c2 < KANA_CODES; c2++) {
+        if (bytes.of[c2] == -1)
+            continue;
+        const uint8_t p[2] = {static_cast<uint8_t>(bytes.of[C1]), static_cast<uint8_t>(bytes.of[c2])};
+        if (kana_segment(1, Encoding, 1, p, 2) != 2)
+            continue;
+        for (int32_t c3 = 0; c3 < KANA_CODES; c3++) {
+            if (bytes.of[c3] == -1)
                 continue;
-            const uint8_t p[2] = {static_cast<uint8_t>(bytes.of[c1]), static_cast<uint8_t>(bytes.of[c2])};
-            if (kana_segment(1, encoding, 1, p, 2) != 2)
+            const uint8_t q[3] = {p[0], p[1], static_cast<uint8_t>(bytes.of[c3])};
+            if (kana_segment(1, Encoding, 1, q, 3) != 3)
                 continue;
-            int32_t block = 0;
-            for (int32_t c3 = 0; c3 < KANA_CODES; c3++) {
-                if (bytes.of[c3] == -1)
-                    continue;
-                const uint8_t q[3] = {p[0], p[1], static_cast<uint8_t>(bytes.of[c3])};
-                if (kana_segment(1, encoding, 1, q, 3) != 3)
-                    continue;
-                if (block == 0)
-                    block = ++t.blocks;
-                if (block > KANA_MAX_THIRD_BLOCKS)
-                    return t;
-                const int32_t found = kana_lookup_coded(&codes, 3, q, 1);
-                by_code[block][c3] = static_cast<uint16_t>(1 << 8 | (found + 1));
-            }
-            t.block[c1][c2] = static_cast<uint8_t>(block);
+            t.any[c2] = true;
+            t.of[c2][c3] = static_cast<uint16_t>(1 << 8 | (kana_lookup_coded(&codes, 3, q, 1) + 1));
         }
-    for (int32_t block = 1; block <= t.blocks && block <= KANA_MAX_THIRD_BLOCKS; block++)
-        for (int32_t b3 = 0; b3 < 256; b3++)
-            t.third[block][b3] = by_code[block][codes.of[b3]];
+    }
     return t;
 }
 
-inline constexpr kana_third_table kana_thirds_jis = kana_derive_thirds(DBCS_TYPE_SJIS);
-inline constexpr kana_third_table kana_thirds_ebcdic = kana_derive_thirds(DBCS_TYPE_EBCDIC);
+template <int32_t Encoding, int32_t C1>
+inline constexpr kana_thirds_after kana_thirds_after_of = kana_derive_thirds_after<Encoding, C1>();
+
+// A block for each pair that takes a third, its entries by the third byte.
+template <int32_t Encoding, int32_t... C1>
+constexpr kana_third_table kana_gather_thirds(std::integer_sequence<int32_t, C1...>)
+{
+    const kana_code_map &codes = kana_codes_of(Encoding);
+    const kana_thirds_after *const after[] = {&kana_thirds_after_of<Encoding, C1>...};
+    kana_third_table t{};
+    for (int32_t c1 = 0; c1 < KANA_CODES; c1++)
+        for (int32_t c2 = 0; c2 < KANA_CODES; c2++) {
+            if (!after[c1]->any[c2])
+                continue;
+            if (++t.blocks > KANA_MAX_THIRD_BLOCKS)
+                return t;
+            t.block[c1][c2] = static_cast<uint8_t>(t.blocks);
+            for (int32_t b3 = 0; b3 < 256; b3++)
+                t.third[t.blocks][b3] = after[c1]->of[c2][codes.of[b3]];
+        }
+    return t;
+}
+
+inline constexpr kana_third_table kana_thirds_jis =
+    kana_gather_thirds<DBCS_TYPE_SJIS>(std::make_integer_sequence<int32_t, KANA_CODES>{});
+inline constexpr kana_third_table kana_thirds_ebcdic =
+    kana_gather_thirds<DBCS_TYPE_EBCDIC>(std::make_integer_sequence<int32_t, KANA_CODES>{});
 static_assert(kana_thirds_jis.blocks <= KANA_MAX_THIRD_BLOCKS &&
               kana_thirds_ebcdic.blocks <= KANA_MAX_THIRD_BLOCKS);
 
