@@ -138,10 +138,14 @@ void append_utf8(std::string &out, char32_t cp)
 
 char32_t ebcdic_character(uint8_t b) { return ebcdic_290[b]; }
 
-size_t valid_utf8_prefix(std::string_view text)
+namespace {
+
+// Walks the characters of p[0..n), calling each(cp, length) for every
+// sequence of two or more bytes; returns the offset of the first byte that
+// starts no valid sequence, or n.
+template <typename Each>
+size_t walk_utf8(const uint8_t *p, size_t n, Each each)
 {
-    const auto *p = reinterpret_cast<const uint8_t *>(text.data());
-    const size_t n = text.size();
     size_t i = 0;
     while (i < n) {
         if (p[i] < 0x80) {
@@ -152,9 +156,18 @@ size_t valid_utf8_prefix(std::string_view text)
         const size_t length = utf8_sequence(p + i, n - i, cp);
         if (length == 0)
             return i;
+        each(cp, length);
         i += length;
     }
     return n;
+}
+
+}  // namespace
+
+size_t valid_utf8_prefix(std::string_view text)
+{
+    return walk_utf8(reinterpret_cast<const uint8_t *>(text.data()), text.size(),
+                     [](char32_t, size_t) {});
 }
 
 bool looks_like_utf8(std::string_view head, bool whole)
@@ -162,20 +175,12 @@ bool looks_like_utf8(std::string_view head, bool whole)
     const auto *p = reinterpret_cast<const uint8_t *>(head.data());
     const size_t n = head.size();
     bool japanese = false;
-    size_t i = 0;
-    while (i < n) {
-        if (p[i] < 0x80) {
-            i++;
-            continue;
-        }
-        char32_t cp;
-        const size_t length = utf8_sequence(p + i, n - i, cp);
-        if (length == 0)
-            // A character cut by the end of the head is no fault of the input.
-            return !whole && japanese && cut_sequence(p + i, n - i);
+    const size_t stop = walk_utf8(p, n, [&](char32_t cp, size_t length) {
         japanese |= length == 3 && ((cp >= 0x3000 && cp <= 0x9FFF) || (cp >= 0xFF00 && cp <= 0xFFEF));
-        i += length;
-    }
+    });
+    if (stop < n)
+        // A character cut by the end of the head is no fault of the input.
+        return !whole && japanese && cut_sequence(p + stop, n - stop);
     return japanese;
 }
 
