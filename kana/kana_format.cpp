@@ -118,8 +118,8 @@ uint8_t *write_romaji(uint8_t *out, int32_t row, int32_t left)
 
 // Blanks the field: a field of 16 to 64 bytes, the common widths, with
 // four 16-byte stores that may overlap, in place of a call of memset (the
-// corpora, 64-byte fields: 3 instructions a value more, and 32.6 -> 31.9 ns
-// a value in Shift-JIS, 35.3 -> 32.0 in EBCDIC).
+// corpora, 64-byte fields: 3 instructions a value more, and 0.7 ns a value
+// less in Shift-JIS, 3.3 in EBCDIC).
 void blank_field(uint8_t *field, int32_t length)
 {
     constexpr uint8_t sixteen[16] = {BLANK, BLANK, BLANK, BLANK, BLANK, BLANK, BLANK, BLANK,
@@ -147,8 +147,8 @@ struct scan_position {
 // One step by the segmentation rule itself and then the lookup, for the
 // settings `now`: every step the one-step tables do not take.  Returns
 // false where the scan ends.  Out of line, so that the scan keeps its own
-// values in registers across the host calls (Shift-JIS corpus: 577 -> 543
-// instructions a value).
+// values in registers across the host calls (34 instructions a value less on
+// the Shift-JIS corpus).
 template <int32_t Encoding, bool Indexed>
 [[gnu::noinline]] bool plain_step(const format_call *call, int32_t encoding, const kana_table *table,
                                   kana_segment_settings now, scan_position &at, const uint8_t *end,
@@ -229,14 +229,14 @@ uint8_t *scan(const format_call *call, int32_t encoding, const kana_table *table
             const auto remaining = static_cast<int32_t>(end - p);
             uint32_t entry;
             if (Encoding == DBCS_TYPE_EUC && kana_euc_two_units(p, remaining, &entry)) {
-                // Two units with SS2 ahead, read as one word: EUC-JP corpus
-                // 584 -> 546 instructions and 37.0 -> 35.0 ns a value.
+                // Two units with SS2 ahead, read as one word: 38 instructions
+                // and 2 ns a value less on the EUC-JP corpus.
             } else if (Encoding == DBCS_TYPE_EUC && remaining < 2) {
                 entry = KANA_STEP_PLAIN;  // one byte left
             } else if (Encoding == DBCS_TYPE_EUC && p[0] != EUC_SS2) {
                 // A byte or a character of EUC-JP's own, copied without the
-                // plain step: mixed EUC-JP corpus 1,300 -> 806 instructions a
-                // value.
+                // plain step: about 500 instructions a value less on the mixed
+                // EUC-JP corpus.
                 entry = kana_euc_other.of[p[0]];
                 if ((entry & KANA_STEP_PLAIN) == 0) {
                     const int32_t length = static_cast<int32_t>(entry >> KANA_STEP_UNITS_SHIFT & 3);
@@ -305,8 +305,8 @@ int32_t kana_format(format_call *call)
     // A step takes at least one unit of w bytes and writes at most three
     // letters, or copies bytes one for one; the last step's store may reach
     // four bytes.  Where the room holds that for the bytes scanned, no step
-    // needs to look at the room left (Shift-JIS corpus: 531 -> 504
-    // instructions a value).
+    // needs to look at the room left (27 instructions a value less on the
+    // Shift-JIS corpus).
     const int64_t n = call->width < call->input_length ? call->width : call->input_length;
     const int64_t w = kind == VIEW_EUC ? 2 : 1;
     const bool roomy = n <= 0 || static_cast<int64_t>(room) * w >= 3 * (n - 1) + 4 * w;
@@ -322,8 +322,8 @@ int32_t kana_format(format_call *call)
                         : scan<DBCS_TYPE_EUC, true, false>(call, encoding, table, room);
     else
         written = scan<-1, false, false>(call, encoding, table, room);
-    // Most text ends in a letter: then its length is the trimmed length
-    // (Shift-JIS corpus: 543 -> 531 instructions a value).
+    // Most text ends in a letter: then its length is the trimmed length (12
+    // instructions a value less on the Shift-JIS corpus).
     const auto text = static_cast<uint64_t>(written - call->output);
     call->result_length = static_cast<int32_t>(
         text > 0 && written[-1] != BLANK ? text : trimmed_length(call->output, text));
