@@ -4,8 +4,8 @@
 // This file is compiled freestanding, with loop-to-call rewriting off, so
 // that GCC cannot turn these loops back into calls to the functions
 // themselves.  memset and memcpy go eight bytes at a time, since every
-// $KANA call blank-fills its field: 5 ns in place of 25 for a 64-byte field (these
-// flags, g++ 12 -O2, x86-64); memmove and memcmp stay plain byte loops, for
+// $KANA call blank-fills its field: 5 ns in place of 25 for a 64-byte field
+// (these flags, g++ 12 -O2, x86-64); memmove and memcmp stay plain byte loops, for
 // the few records of a few hundred bytes at most that the module moves.
 #include <cstddef>
 #include <cstdint>
