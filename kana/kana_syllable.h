@@ -71,6 +71,34 @@ constexpr kana_code_bytes kana_derive_code_bytes(const kana_code_map &codes)
     return t;
 }
 
+// EUC-JP reads the Shift-JIS step table on the kana byte of each unit: the
+// two encodings' codes agree.
+constexpr bool kana_same_codes(const kana_code_map &a, const kana_code_map &b)
+{
+    for (int32_t k = 0; k < 256; k++)
+        if (a.of[k] != b.of[k])
+            return false;
+    return true;
+}
+static_assert(kana_same_codes(kana_codes_sjis, kana_codes_euc));
+// The tables see a unit only through its code, so every byte with one code
+// must have the same byte classes (bytes that no row holds have none).
+constexpr bool kana_classes_follow_codes(const kana_code_map &codes, const kana_class_table &classes)
+{
+    int32_t class_of[KANA_CODES];
+    for (int32_t c = 0; c < KANA_CODES; c++)
+        class_of[c] = -1;
+    for (int32_t b = 0; b < 256; b++) {
+        int32_t &c = class_of[codes.of[b]];
+        if (c != -1 && c != classes.of[b])
+            return false;
+        c = classes.of[b];
+    }
+    return class_of[KANA_CODE_NONE] == 0 && class_of[0] == 0;
+}
+static_assert(kana_classes_follow_codes(kana_codes_sjis, kana_classes_jis) &&
+              kana_classes_follow_codes(kana_codes_ebcdic, kana_classes_ebcdic));
+
 // The thirds of the pairs whose first unit has code C1: for each code c2 of
 // a second unit whether the pair takes a third, and for each code of a
 // third 0 (it does not join) or 1 << 8 | row + 1 of the three.  Found by
