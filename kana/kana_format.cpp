@@ -226,20 +226,14 @@ uint8_t *scan(const format_call *call, int32_t encoding, const kana_table *table
         if (Indexed && now.dbcs == 1 && dbcs_encoding(now.encoding) == Encoding && (Roomy || out < out_four)) {
             // Double-byte mode and the table's encoding, four bytes of room:
             // segmentation and lookup in one step, the romaji in one store.
-            const auto remaining = static_cast<int32_t>(end - p);
+            const auto remaining = static_cast<size_t>(end - p);
             uint32_t entry;
-            if (Encoding == DBCS_TYPE_EUC && kana_euc_two_units(p, remaining, &entry)) {
-                // Two units with SS2 ahead, read as one word: 38 instructions
-                // and 2 ns a value less on the EUC-JP corpus.
-            } else if (Encoding == DBCS_TYPE_EUC && remaining < 2) {
-                entry = KANA_STEP_PLAIN;  // one byte left
-            } else if (Encoding == DBCS_TYPE_EUC && p[0] != EUC_SS2) {
+            if (Encoding == DBCS_TYPE_EUC && p[0] != EUC_SS2) {
                 // A byte or a character of EUC-JP's own, copied without the
                 // plain step: about 500 instructions a value less on the mixed
                 // EUC-JP corpus.
-                entry = kana_euc_other.of[p[0]];
-                if ((entry & KANA_STEP_PLAIN) == 0) {
-                    const int32_t length = static_cast<int32_t>(entry >> KANA_STEP_UNITS_SHIFT & 3);
+                const size_t length = kana_euc_other.length[p[0]];
+                if (length - 1 < remaining) {
                     // A blank where one byte is copied: the field holds one there.
                     out[0] = p[0];
                     out[1] = length == 2 ? p[1] : BLANK;
@@ -247,6 +241,7 @@ uint8_t *scan(const format_call *call, int32_t encoding, const kana_table *table
                     p += length;
                     continue;
                 }
+                entry = KANA_STEP_PLAIN;  // SS3, or a character cut by the limit
             } else {
                 entry = kana_step_entry<Encoding>(p, remaining);
             }
@@ -286,7 +281,7 @@ uint8_t *scan(const format_call *call, int32_t encoding, const kana_table *table
 int32_t kana_format(format_call *call)
 {
     const int32_t encoding = host_setting_int(SETTING_DBCS_TYPE);
-    const kana_table *const table = kana_table_view();
+    const kana_table *const table = kana_view_of(host_setting_int(SETTING_DBCS_TYPE));
 
     // The field is output_length bytes; a host that passes less than the
     // width still gets nothing written past its field.

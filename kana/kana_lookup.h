@@ -7,7 +7,7 @@
 #include "kana/kana_table.h"
 
 // The lookup through an index built at compile time: the rows kana_lookup
-// finds, for the three tables kana_table_view points at.
+// finds, for the three views kana_view_of gives.
 //
 // The index works on unit codes: the code of a unit is its JIS X 0201 byte
 // less A0 (6 to 63 for the bytes A6 to DF of the rows), 0 for NUL and

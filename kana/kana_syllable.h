@@ -240,19 +240,13 @@ static_assert(kana_steps_jis.of[0xB7AC] == (18 | 2 << 8) && (kana_steps_jis.of[0
               kana_steps_jis.of[0x41B6] == (KANA_STEP_COPY | 1 << 8) && kana_steps_jis.of[0x9700] == KANA_STEP_PLAIN &&
               kana_steps_ebcdic.of[0x0E48] == KANA_STEP_PLAIN);
 
-// The entry of the step table for the unit at p in `Encoding`
-// (DBCS_TYPE_SJIS, DBCS_TYPE_EBCDIC or DBCS_TYPE_EUC) with double-byte mode
-// on and `remaining` bytes before the scan limit, at least one unit's worth;
-// in EUC-JP the first unit has SS2.  Where none of KANA_STEP_RARE is set,
-// the syllable of row (entry & KANA_STEP_ROW) - 1 takes entry >>
-// KANA_STEP_UNITS_SHIFT units; otherwise kana_step_rare says what to do.
-// Reads no byte at or beyond the scan limit.
 // EUC-JP, a first byte other than SS2: no row can start there, so the step
-// copies the byte (below 80), or the two bytes of a character, or leaves a
-// piece (SS3) to the plain step.  Found by running kana_segment on each
-// first byte before a two-byte character.
+// copies the byte (below 80) or the two bytes of a character, or leaves a
+// piece (SS3) to the plain step.  The bytes copied for each first byte, 0
+// for the plain step; found by running kana_segment on each first byte
+// before a two-byte character.
 struct kana_euc_other_table {
-    uint16_t of[256];  // KANA_STEP_COPY | bytes << KANA_STEP_UNITS_SHIFT, or KANA_STEP_PLAIN
+    uint8_t length[256];
 };
 
 constexpr kana_euc_other_table kana_derive_euc_other()
@@ -261,15 +255,22 @@ constexpr kana_euc_other_table kana_derive_euc_other()
     for (int32_t b = 0; b < 256; b++) {
         const uint8_t p[4] = {static_cast<uint8_t>(b), 0xA4, 0xA2, 0xA4};
         const int32_t s = kana_segment(1, DBCS_TYPE_EUC, 2, p, 4);
-        const uint32_t bytes = s == -1 ? 1 : 2;
-        t.of[b] = static_cast<uint16_t>(s < -1 ? KANA_STEP_PLAIN : KANA_STEP_COPY | bytes << KANA_STEP_UNITS_SHIFT);
+        t.length[b] = static_cast<uint8_t>(s < -1 ? 0 : s == -1 ? 1 : 2);
     }
     return t;
 }
 
 inline constexpr kana_euc_other_table kana_euc_other = kana_derive_euc_other();
-static_assert(kana_euc_other.of[0x41] == (KANA_STEP_COPY | 1 << 8) && kana_euc_other.of[0xB4] == (KANA_STEP_COPY | 2 << 8) &&
-              kana_euc_other.of[EUC_SS3] == KANA_STEP_PLAIN);
+static_assert(kana_euc_other.length[0x41] == 1 && kana_euc_other.length[0xB4] == 2 &&
+              kana_euc_other.length[EUC_SS3] == 0);
+
+// EUC-JP with SS2 at the first unit and `remaining` bytes before the scan
+// limit: the second unit is within reach where four bytes are left, or six
+// or more (with five, the rule counts the odd byte as the value's end).
+constexpr bool kana_euc_second_in_reach(size_t remaining)
+{
+    return remaining > 5 || remaining == 4;
+}
 
 // With the mode on, the second unit is within reach exactly where two units
 // are left, but for EUC-JP with five bytes left; in EUC-JP it must also
@@ -281,7 +282,8 @@ constexpr bool kana_second_in_reach_as_counted()
         for (int32_t ss2 = 0; ss2 < 2; ss2++) {
             const uint8_t p[8] = {EUC_SS2, 0, static_cast<uint8_t>(ss2 == 1 ? EUC_SS2 : 0), 0, 0, 0, 0, 0};
             for (int32_t remaining = w; remaining <= 8; remaining++) {
-                const bool counted = remaining >= 2 * w && (w == 1 || (remaining != 5 && ss2 == 1));
+                const bool counted =
+                    w == 1 ? remaining >= 2 : kana_euc_second_in_reach(static_cast<size_t>(remaining)) && ss2 == 1;
                 if ((kana_reach_at(1, encoding, w, p, remaining).second == 1) != counted)
                     return false;
             }
@@ -291,39 +293,30 @@ constexpr bool kana_second_in_reach_as_counted()
 }
 static_assert(kana_second_in_reach_as_counted());
 
-// Read in place of a second unit out of reach: NUL, and for EUC-JP a unit
-// without SS2.
-inline constexpr uint8_t KANA_NO_SECOND[2] = {0, 0};
-
+// The entry of the step table for the unit at p in `Encoding`
+// (DBCS_TYPE_SJIS, DBCS_TYPE_EBCDIC or DBCS_TYPE_EUC) with double-byte mode
+// on and `remaining` bytes before the scan limit, at least one; in EUC-JP
+// the first unit has SS2.  Where none of KANA_STEP_RARE is set, the
+// syllable of row (entry & KANA_STEP_ROW) - 1 takes entry >>
+// KANA_STEP_UNITS_SHIFT units; otherwise kana_step_rare says what to do.
+// The second byte is read as NUL where the second unit is out of reach (in
+// EUC-JP, also where it has no SS2).  Reads no byte at or beyond the scan
+// limit.
 template <int32_t Encoding>
-inline uint32_t kana_step_entry(const uint8_t *p, int32_t remaining)
+inline uint32_t kana_step_entry(const uint8_t *p, size_t remaining)
 {
     constexpr const kana_step_table &steps = Encoding == DBCS_TYPE_EBCDIC ? kana_steps_ebcdic : kana_steps_jis;
     if constexpr (Encoding == DBCS_TYPE_EUC) {
-        const uint8_t *const second = remaining >= 4 && remaining != 5 ? p + 2 : KANA_NO_SECOND;
-        const uint8_t b2 = second[1] & -static_cast<uint32_t>(second[0] == EUC_SS2);
-        return steps.of[static_cast<size_t>(p[1]) << 8 | b2];
+        if (kana_euc_second_in_reach(remaining)) [[likely]] {
+            const size_t b1 = static_cast<size_t>(p[1]) << 8;
+            return steps.of[p[2] == EUC_SS2 ? b1 | p[3] : b1];
+        }
+        // The first unit alone, or just its SS2.
+        return remaining >= 2 ? steps.of[static_cast<size_t>(p[1]) << 8] : KANA_STEP_PLAIN;
     } else {
-        const uint8_t *const second = remaining >= 2 ? p + 1 : KANA_NO_SECOND;
-        return steps.of[static_cast<size_t>(p[0]) << 8 | *second];
+        const uint32_t b2 = remaining >= 2 ? p[1] : 0;
+        return steps.of[static_cast<size_t>(p[0]) << 8 | b2];
     }
-}
-
-// EUC-JP with the second unit within reach (four bytes left, or six or
-// more) and SS2 before both of the first two units: their four bytes read
-// as one word (x86-64 is little-endian), the entry of their kana bytes in
-// *entry.  Otherwise false.
-inline bool kana_euc_two_units(const uint8_t *p, int32_t remaining, uint32_t *entry)
-{
-    static_assert(std::endian::native == std::endian::little);
-    if (remaining < 4 || remaining == 5)
-        return false;
-    uint32_t four;
-    std::memcpy(&four, p, sizeof four);
-    if ((four & 0x00FF00FF) != (EUC_SS2 | EUC_SS2 << 16))
-        return false;
-    *entry = kana_steps_jis.of[static_cast<size_t>((four & 0xFF00) | four >> 24)];
-    return true;
 }
 
 // What a step with one of KANA_STEP_RARE in its entry does, but for

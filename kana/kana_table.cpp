@@ -90,6 +90,6 @@ static_assert(kana_bytes_ebcdic[0][0] == 0x9E && kana_bytes_ebcdic[0][1] == 0xBF
 
 int32_t kana_table_build(kana_table *table)
 {
-    *table = *kana_table_view();
+    *table = *kana_view_of(host_setting_int(SETTING_DBCS_TYPE));
     return 1;
 }

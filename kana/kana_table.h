@@ -287,22 +287,21 @@ inline constexpr kana_table kana_view_sjis = kana_derive_view(kana_bytes_sjis, 1
 inline constexpr kana_table kana_view_euc = kana_derive_view(kana_bytes_euc, 2);
 inline constexpr kana_table kana_view_ebcdic = kana_derive_view(kana_bytes_ebcdic, 1);
 
-// Asks the host for SETTING_DBCS_TYPE and returns the view for that
-// encoding: 1 EBCDIC, 2 EUC-JP, any other value Shift-JIS.  This is the
-// format routine's table build: a pointer to a constant view in place of 156
-// entry stores on every call (about 830 instructions a value fewer on the
-// Shift-JIS corpus, callgrind), inline with the format loop.
-inline const kana_table *kana_table_view()
+// The view for an answer to SETTING_DBCS_TYPE: 1 EBCDIC, 2 EUC-JP, any other
+// value Shift-JIS.  The format routine asks for the setting and takes its
+// view here: a pointer to a constant view in place of 156 entry stores on
+// every call (about 830 instructions a value fewer on the Shift-JIS corpus,
+// callgrind), inline with the format loop.
+inline const kana_table *kana_view_of(int32_t dbcs_type)
 {
-    const int32_t encoding = host_setting_int(SETTING_DBCS_TYPE);
-    if (encoding == DBCS_TYPE_EBCDIC)
+    if (dbcs_type == DBCS_TYPE_EBCDIC)
         return &kana_view_ebcdic;
-    if (encoding == DBCS_TYPE_EUC)
+    if (dbcs_type == DBCS_TYPE_EUC)
         return &kana_view_euc;
     return &kana_view_sjis;
 }
 
 // Asks the host for SETTING_DBCS_TYPE and fills every field of `table` for
 // that encoding.  Returns 1: there is no failure.  The format routine takes
-// the same view by pointer, through kana_table_view.
+// the same view by pointer, through kana_view_of.
 int32_t kana_table_build(kana_table *table);

@@ -291,8 +291,7 @@ plain_result plain_step(int32_t encoding, const uint8_t *p, int32_t remaining)
 // tables derived at compile time) against the segmentation rule followed by
 // the index lookup, for every pair of first bytes, every third byte after a
 // pair that may take one (else a few), every number of bytes left up to past
-// the third unit; in EUC-JP, each unit with and without SS2 after the first,
-// and the two units read as one word where they are.
+// the third unit; in EUC-JP, each unit with and without SS2 after the first.
 // Where the step leaves the position to the plain step, so does the loop;
 // that happens only where a multi-byte piece may start.
 template <int32_t Encoding>
@@ -319,13 +318,8 @@ int32_t one_step_failures()
                                 p[2 * u] = u == 0 || (ss2 >> (u - 1) & 1) ? EUC_SS2 : 0xB4;
                             p[u * w + w - 1] = kana[u];
                         }
-                        const uint32_t entry = kana_step_entry<Encoding>(p, remaining);
+                        const uint32_t entry = kana_step_entry<Encoding>(p, static_cast<size_t>(remaining));
                         const plain_result expected = plain_step(Encoding, p, remaining);
-                        uint32_t word_entry = 0;
-                        if (Encoding == DBCS_TYPE_EUC && kana_euc_two_units(p, remaining, &word_entry) &&
-                            word_entry != entry && failures++ < 5)
-                            ADD_FAILURE() << "EUC-JP bytes " << b1 << " " << b2 << ", SS2 " << ss2
-                                          << ", remaining " << remaining << ": two units read as a word differ";
                         if (entry & KANA_STEP_PLAIN) {
                             if (!kana_piece_may_start(Encoding == DBCS_TYPE_EUC ? DBCS_TYPE_SJIS : Encoding, p[w - 1]) &&
                                 failures++ < 5)
@@ -347,7 +341,9 @@ int32_t one_step_failures()
 }
 
 // EUC-JP's first bytes other than SS2 (kana_euc_other) against the
-// segmentation rule, before every second byte and a few after it.
+// segmentation rule, before every second byte and a few after it, with
+// every number of bytes left from one.  The loop copies length bytes where
+// that many are left, and leaves the rest to the plain step.
 int32_t euc_other_failures()
 {
     const uint8_t few[] = {0x00, 0x20, 0x8E, 0xA4, 0xDE};
@@ -355,19 +351,20 @@ int32_t euc_other_failures()
     for (int32_t b0 = 0; b0 < 256; b0++) {
         if (b0 == EUC_SS2)
             continue;
-        const uint32_t entry = kana_euc_other.of[b0];
+        const int32_t length = kana_euc_other.length[b0];
         for (int32_t b1 = 0; b1 < 256; b1++)
             for (uint8_t b2 : few)
                 for (uint8_t b3 : few)
-                    for (int32_t remaining = 2; remaining <= 4; remaining++) {
+                    for (int32_t remaining = 1; remaining <= 4; remaining++) {
                         const uint8_t p[4] = {static_cast<uint8_t>(b0), static_cast<uint8_t>(b1), b2, b3};
                         const plain_result expected = plain_step(DBCS_TYPE_EUC, p, remaining);
-                        const bool plain = entry & KANA_STEP_PLAIN;
-                        const auto length = static_cast<int32_t>(entry >> KANA_STEP_UNITS_SHIFT & 3);
-                        if ((plain ? b0 != EUC_SS3 : expected.row != -1 || expected.length != length) &&
-                            failures++ < 5)
+                        const bool copied = length != 0 && length <= remaining;
+                        if (copied && (expected.row != -1 || expected.length != length) && failures++ < 5)
                             ADD_FAILURE() << "EUC-JP bytes " << b0 << " " << b1 << ", remaining " << remaining
-                                          << ": entry " << entry << ", expected length " << expected.length;
+                                          << ": copies " << length << ", expected length " << expected.length;
+                        if (!copied && !(b0 == EUC_SS3 || (length == 2 && remaining == 1)) && failures++ < 5)
+                            ADD_FAILURE() << "EUC-JP byte " << b0 << ", remaining " << remaining
+                                          << ": left to the plain step";
                     }
     }
     return failures;
