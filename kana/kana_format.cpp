@@ -136,7 +136,6 @@ void blank_field(uint8_t *field, int32_t length)
     }
 }
 
-enum kana_view_kind { VIEW_SJIS, VIEW_EBCDIC, VIEW_EUC, VIEW_OTHER };
 
 // Where the scan stands: the next input byte and the end of the text written.
 struct scan_position {
@@ -201,24 +200,24 @@ template <int32_t Encoding, bool Indexed>
     return true;
 }
 
-// The scan of one call: each syllable found spelt in romaji, every other
-// byte copied, multi-byte characters whole.  Compiled once for each
-// encoding whose one-step tables exist (Indexed: the table is that
+// The scan of one call over the n bytes of the value before the scan limit
+// into the room bytes of the field: each syllable found spelt in romaji,
+// every other byte copied, multi-byte characters whole.  Compiled once for
+// each encoding whose one-step tables exist (Indexed: the table is that
 // encoding's view), and once for any other pairing of table and encoding;
 // Roomy where the field has room for the most the value can become, so that
 // no step needs to look at the room left.  Returns the end of the text
 // written; past it the field holds only blanks.
 template <int32_t Encoding, bool Indexed, bool Roomy>
-uint8_t *scan(const format_call *call, int32_t encoding, const kana_table *table, int32_t room)
+uint8_t *scan(const format_call *call, int32_t encoding, const kana_table *table, int32_t n, int32_t room)
 {
     constexpr size_t w = Encoding == DBCS_TYPE_EUC ? 2 : 1;
     // Pointers in place of indices: fewer values to keep across the host
     // calls of each step, so that they stay in registers.
-    const int32_t n = call->width < call->input_length ? call->width : call->input_length;
     const uint8_t *p = call->input;
-    const uint8_t *const end = p + (n > 0 ? n : 0);
+    const uint8_t *const end = p + n;
     uint8_t *out = call->output;
-    uint8_t *const out_end = out + (room > 0 ? room : 0);
+    uint8_t *const out_end = out + room;
     // Below it four bytes of the field are left.
     const uint8_t *const out_four = room >= 4 ? out_end - 3 : out;
     while (p < end) {
@@ -281,44 +280,44 @@ uint8_t *scan(const format_call *call, int32_t encoding, const kana_table *table
 int32_t kana_format(format_call *call)
 {
     const int32_t encoding = host_setting_int(SETTING_DBCS_TYPE);
-    const kana_table *const table = kana_view_of(host_setting_int(SETTING_DBCS_TYPE));
+    const int32_t table_type = host_setting_int(SETTING_DBCS_TYPE);
 
     // The field is output_length bytes; a host that passes less than the
-    // width still gets nothing written past its field.
+    // width still gets nothing written past its field.  The scan limit and
+    // the room are taken before the field is written.
     const int32_t field = call->output_length > 0 ? call->output_length : 0;
-    const int32_t room = call->width < field ? call->width : field;
+    int32_t room = call->width < field ? call->width : field;
+    room = room > 0 ? room : 0;
+    int32_t n = call->width < call->input_length ? call->width : call->input_length;
+    n = n > 0 ? n : 0;
     blank_field(call->output, field);
 
     // The one-step tables hold for a view whose encoding agrees with the
-    // call's: the host may answer the two queries differently.  The trimmed
-    // length is that of the text written: past it the field holds blanks.
-    const bool euc = encoding == DBCS_TYPE_EUC;
-    const kana_view_kind kind = table == &kana_view_sjis && !euc     ? VIEW_SJIS
-                                : table == &kana_view_ebcdic && !euc ? VIEW_EBCDIC
-                                : table == &kana_view_euc && euc     ? VIEW_EUC
-                                                                     : VIEW_OTHER;
+    // call's: the host may answer the two queries differently.
+    //
     // A step takes at least one unit of w bytes and writes at most three
     // letters, or copies bytes one for one; the last step's store may reach
     // four bytes.  Where the room holds that for the bytes scanned, no step
     // needs to look at the room left (27 instructions a value less on the
     // Shift-JIS corpus).
-    const int64_t n = call->width < call->input_length ? call->width : call->input_length;
-    const int64_t w = kind == VIEW_EUC ? 2 : 1;
-    const bool roomy = n <= 0 || static_cast<int64_t>(room) * w >= 3 * (n - 1) + 4 * w;
+    const auto roomy = [n, room](int64_t w) {
+        return n == 0 || static_cast<int64_t>(room) * w >= 3 * (static_cast<int64_t>(n) - 1) + 4 * w;
+    };
     uint8_t *written;
-    if (kind == VIEW_SJIS)
-        written = roomy ? scan<DBCS_TYPE_SJIS, true, true>(call, encoding, table, room)
-                        : scan<DBCS_TYPE_SJIS, true, false>(call, encoding, table, room);
-    else if (kind == VIEW_EBCDIC)
-        written = roomy ? scan<DBCS_TYPE_EBCDIC, true, true>(call, encoding, table, room)
-                        : scan<DBCS_TYPE_EBCDIC, true, false>(call, encoding, table, room);
-    else if (kind == VIEW_EUC)
-        written = roomy ? scan<DBCS_TYPE_EUC, true, true>(call, encoding, table, room)
-                        : scan<DBCS_TYPE_EUC, true, false>(call, encoding, table, room);
+    if (encoding == DBCS_TYPE_EUC && table_type == DBCS_TYPE_EUC)
+        written = roomy(2) ? scan<DBCS_TYPE_EUC, true, true>(call, encoding, &kana_view_euc, n, room)
+                           : scan<DBCS_TYPE_EUC, true, false>(call, encoding, &kana_view_euc, n, room);
+    else if (encoding != DBCS_TYPE_EUC && table_type == DBCS_TYPE_EBCDIC)
+        written = roomy(1) ? scan<DBCS_TYPE_EBCDIC, true, true>(call, encoding, &kana_view_ebcdic, n, room)
+                           : scan<DBCS_TYPE_EBCDIC, true, false>(call, encoding, &kana_view_ebcdic, n, room);
+    else if (encoding != DBCS_TYPE_EUC && table_type != DBCS_TYPE_EUC)
+        written = roomy(1) ? scan<DBCS_TYPE_SJIS, true, true>(call, encoding, &kana_view_sjis, n, room)
+                           : scan<DBCS_TYPE_SJIS, true, false>(call, encoding, &kana_view_sjis, n, room);
     else
-        written = scan<-1, false, false>(call, encoding, table, room);
+        written = scan<-1, false, false>(call, encoding, kana_view_of(table_type), n, room);
     // Most text ends in a letter: then its length is the trimmed length (12
-    // instructions a value less on the Shift-JIS corpus).
+    // instructions a value less on the Shift-JIS corpus).  The trimmed length
+    // is that of the text written: past it the field holds blanks.
     const auto text = static_cast<uint64_t>(written - call->output);
     call->result_length = static_cast<int32_t>(
         text > 0 && written[-1] != BLANK ? text : trimmed_length(call->output, text));
