@@ -227,7 +227,7 @@ uint8_t *scan(const format_call *call, int32_t encoding, const kana_table *table
             // segmentation and lookup in one step, the romaji in one store.
             const auto remaining = static_cast<size_t>(end - p);
             uint32_t entry;
-            if (Encoding == DBCS_TYPE_EUC && p[0] != EUC_SS2) {
+            if (Encoding == DBCS_TYPE_EUC && p[0] != EUC_SS2) [[unlikely]] {
                 // A byte or a character of EUC-JP's own, copied without the
                 // plain step: about 500 instructions a value less on the mixed
                 // EUC-JP corpus.
@@ -286,11 +286,14 @@ int32_t kana_format(format_call *call)
     // width still gets nothing written past its field.  The scan limit and
     // the room are taken before the field is written.
     const int32_t field = call->output_length > 0 ? call->output_length : 0;
-    int32_t room = call->width < field ? call->width : field;
-    room = room > 0 ? room : 0;
-    int32_t n = call->width < call->input_length ? call->width : call->input_length;
-    n = n > 0 ? n : 0;
+    const int32_t room = call->width < field ? call->width : field;
+    const int32_t n = call->width < call->input_length ? call->width : call->input_length;
     blank_field(call->output, field);
+    if (n <= 0) [[unlikely]] {
+        call->result_length = 0;  // nothing to scan: the field is blank
+        return 0;
+    }
+    // Here the width is positive, and so is the room but for an empty field.
 
     // The one-step tables hold for a view whose encoding agrees with the
     // call's: the host may answer the two queries differently.
@@ -301,7 +304,7 @@ int32_t kana_format(format_call *call)
     // needs to look at the room left (27 instructions a value less on the
     // Shift-JIS corpus).
     const auto roomy = [n, room](int64_t w) {
-        return n == 0 || static_cast<int64_t>(room) * w >= 3 * (static_cast<int64_t>(n) - 1) + 4 * w;
+        return static_cast<int64_t>(room) * w >= 3 * (static_cast<int64_t>(n) - 1) + 4 * w;
     };
     uint8_t *written;
     if (encoding == DBCS_TYPE_EUC && table_type == DBCS_TYPE_EUC)
