@@ -231,13 +231,15 @@ uint8_t *scan(const format_call *call, int32_t encoding, const kana_table *table
                 // A byte or a character of EUC-JP's own, copied without the
                 // plain step: about 500 instructions a value less on the mixed
                 // EUC-JP corpus.
-                const size_t length = kana_euc_other.length[p[0]];
-                if (length - 1 < remaining) {
-                    // A blank where one byte is copied: the field holds one there.
-                    out[0] = p[0];
-                    out[1] = length == 2 ? p[1] : BLANK;
-                    out += length;
-                    p += length;
+                const uint32_t length = kana_euc_other.length[p[0]];
+                if (length == 2 && remaining >= 2) {
+                    std::memcpy(out, p, 2);  // a character of two bytes
+                    out += 2;
+                    p += 2;
+                    continue;
+                }
+                if (length == 1) {
+                    *out++ = *p++;  // a byte
                     continue;
                 }
                 entry = KANA_STEP_PLAIN;  // SS3, or a character cut by the limit
