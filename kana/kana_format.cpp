@@ -230,7 +230,10 @@ uint8_t *scan(const format_call *call, int32_t encoding, const kana_table *table
             if (Encoding == DBCS_TYPE_EUC && p[0] != EUC_SS2) [[unlikely]] {
                 // A byte or a character of EUC-JP's own, copied without the
                 // plain step: about 500 instructions a value less on the mixed
-                // EUC-JP corpus.
+                // EUC-JP corpus.  Looked at first, so that a kanji costs no
+                // look at the katakana's second unit, and laid out of the way
+                // of the katakana's step (9 instructions a value less on the
+                // EUC-JP corpus, none more on the mixed one).
                 const uint32_t length = kana_euc_other.length[p[0]];
                 if (length == 2 && remaining >= 2) {
                     std::memcpy(out, p, 2);  // a character of two bytes
