@@ -14,7 +14,7 @@
 // segmentation and the lookup on every pair and triple of bytes.  EUC-JP
 // reads the Shift-JIS table on the second byte of each unit once its SS2
 // has been checked.  With the format loop around it, the Shift-JIS corpus
-// takes 499 instructions a value on the lean host where the byte classes,
+// takes 500 instructions a value on the lean host where the byte classes,
 // the code pairs and the piece check after them took 668 (bench/notes.md
 // has the forms tried and what each measured).
 #pragma once
