@@ -136,7 +136,6 @@ void blank_field(uint8_t *field, int32_t length)
     }
 }
 
-
 // Where the scan stands: the next input byte and the end of the text written.
 struct scan_position {
     const uint8_t *p;

@@ -19,10 +19,8 @@
 // has the forms tried and what each measured).
 #pragma once
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <utility>
 
 #include "kana/kana_lookup.h"
