@@ -52,7 +52,7 @@ endforeach()
 # fixed-length records, the last one short; then each value shown beside
 # its result; then fields of CSV records; then the warnings given once an
 # input.
-foreach(mode lines records show csv warnings lookalike)
+foreach(mode lines records show csv show_csv warnings lookalike)
     set(exit 1)
     set(once "")  # a warning that must come once for each of the two inputs
     if(mode STREQUAL warnings)
@@ -74,6 +74,11 @@ foreach(mode lines records show csv warnings lookalike)
     elseif(mode STREQUAL csv)
         set(args --utf8 --csv --column 2,1 --report --width 12 "${WORK}/large.csv")
         set(expected "large.csv:27: the record has 1 field, no column 2; written unchanged.*further errors not shown\n.*column 2\n.*column 1\n")
+    elseif(mode STREQUAL show_csv)
+        # The record numbers of --show are those of the messages: the
+        # header is record 1.
+        set(args --utf8 --csv --header --column 2 --show --width 12 "${WORK}/large.csv")
+        set(expected "large.csv:27: the record has 1 field, no column 2; written unchanged")
     elseif(mode STREQUAL show)
         set(args --utf8 --fold --show --width 12 "${WORK}/large.txt")
         set(expected "large.txt:[0-9]+: not valid UTF-8 at byte 1.*further errors not shown\n$")

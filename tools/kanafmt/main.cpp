@@ -1,9 +1,10 @@
 // kanafmt: formats values with the $KANA routine of a built module, loaded
 // through the stand-in host exactly as the host loads it (mcn_main, the
-// image information, the catalogue, $KANA).  On many threads the input
-// is cut into chunks of whole records, formatted by workers at once and
-// written in input order, with the same output, messages and report as on
-// one thread.
+// image information, the catalogue, $KANA).  Every run goes through one
+// driver (pipeline.h): the input is cut into chunks of whole records,
+// formatted (on many threads by workers at once) and written in input
+// order, with the same output, messages and report on any number of
+// threads.
 //
 // Exit status: 0 success, 1 a data error (unreadable file, a value that
 // cannot be converted, a module that does not load), 2 a usage error.  Every
@@ -22,7 +23,6 @@
 #include "standin/standin_module.h"
 #include "tools/kanafmt/about.h"
 #include "tools/kanafmt/encoding.h"
-#include "tools/kanafmt/formatter.h"
 #include "tools/kanafmt/options.h"
 #include "tools/kanafmt/output.h"
 #include "tools/kanafmt/pipeline.h"
@@ -89,18 +89,12 @@ int main(int argc, char **argv)
         threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, DEFAULT_THREADS_CAP));
     if (is_terminal(stdin) && std::find(o.files.begin(), o.files.end(), "-") != o.files.end())
         threads = 1;
-    bool failed;
-    if (threads == 1) {
-        formatter f(o, binding.format, conv, out, rep);
-        failed = run_one_thread(o, f, rep, out, bar);
-    } else {
-        pipeline p(o, binding.format, rep, out, bar, threads);
-        if (std::string why; !p.ready(why)) {
-            std::fprintf(stderr, "kanafmt: %s\n", why.c_str());
-            return EXIT_DATA;
-        }
-        failed = p.run();
+    pipeline p(o, binding.format, rep, out, bar, threads);
+    if (std::string why; !p.ready(why)) {
+        std::fprintf(stderr, "kanafmt: %s\n", why.c_str());
+        return EXIT_DATA;
     }
+    bool failed = p.run();
     out.flush(true);
     bar.finish();
     // A reader that has gone away ends the run quietly, as SIGPIPE does on

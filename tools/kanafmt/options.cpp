@@ -1,5 +1,6 @@
 #include "tools/kanafmt/options.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #ifndef DRELMOX_VERSION
@@ -52,6 +53,82 @@ const char USAGE[] =
     "\n"
     "Exit status: 0 done, 1 a data error (reported with its file and line) or an\n"
     "output that cannot be written, 2 a usage error.\n";
+
+// A decimal count from 1, nothing else; 0 when it is not one (or too large
+// to be a byte offset of a record).
+size_t count_of(std::string_view text)
+{
+    if (text.empty() || text.size() > 10)
+        return 0;
+    uint64_t v = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return 0;
+        v = v * 10 + static_cast<uint64_t>(c - '0');
+    }
+    return v <= 0x7FFFFFFF ? static_cast<size_t>(v) : 0;
+}
+
+bool all_digits(std::string_view text)
+{
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// --column LIST: comma-separated numbers and names.  False, with the
+// reason, when the list is empty or holds an empty entry or the number 0.
+bool parse_columns(std::string_view list, std::vector<column_choice> &columns, std::string &why)
+{
+    size_t from = 0;
+    for (;;) {
+        const size_t comma = list.find(',', from);
+        const std::string_view item = list.substr(from, comma == std::string_view::npos ? comma : comma - from);
+        column_choice c;
+        if (all_digits(item)) {
+            c.number = count_of(item);
+            if (c.number == 0) {
+                why = "--column numbers count from 1, not '" + std::string(item) + "'";
+                return false;
+            }
+        } else if (!item.empty()) {
+            c.name = item;
+        } else {
+            why = "--column needs a comma-separated list of column numbers or names, such as 2,kana";
+            return false;
+        }
+        columns.push_back(std::move(c));
+        if (comma == std::string_view::npos)
+            return true;
+        from = comma + 1;
+    }
+}
+
+// --field START:LENGTH, both from 1.  False, with the reason, otherwise.
+bool parse_field(std::string_view text, byte_field &field, std::string &why)
+{
+    const size_t colon = text.find(':');
+    const size_t start = colon == std::string_view::npos ? 0 : count_of(text.substr(0, colon));
+    const size_t length = colon == std::string_view::npos ? 0 : count_of(text.substr(colon + 1));
+    if (start == 0 || length == 0) {
+        why = "--field needs START:LENGTH, a byte offset from 1 and a length, not '" + std::string(text) + "'";
+        return false;
+    }
+    field = {start - 1, length};
+    return true;
+}
+
+// Puts the fields in record order; false, with the reason, when two overlap.
+bool order_fields(std::vector<byte_field> &fields, std::string &why)
+{
+    std::stable_sort(fields.begin(), fields.end(),
+                     [](const byte_field &a, const byte_field &b) { return a.start < b.start; });
+    for (size_t i = 1; i < fields.size(); i++)
+        if (fields[i].start < fields[i - 1].start + fields[i - 1].length) {
+            why = "the fields " + field_range(fields[i - 1]) + " and " + field_range(fields[i]) +
+                  " overlap: each byte of the record belongs to one field at most";
+            return false;
+        }
+    return true;
+}
 
 const kana_encoding ENCODINGS[] = {kana_encoding::sjis, kana_encoding::euc_jp, kana_encoding::ebcdic};
 
@@ -267,6 +344,11 @@ int parse_options(int argc, char **argv, options &o)
     if (o.files.empty())
         o.files.push_back("-");
     return -1;
+}
+
+std::string field_range(const byte_field &f)
+{
+    return std::to_string(f.start + 1) + ":" + std::to_string(f.length);
 }
 
 std::string module_file(const std::string &path)

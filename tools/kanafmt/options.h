@@ -1,4 +1,5 @@
 // kanafmt's command line: the options, their parsing and the usage text.
+// Every other part of kanafmt reads them; they read no other part.
 #pragma once
 
 #include <cstddef>
@@ -6,8 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/kanafmt/encoding.h"
-#include "tools/kanafmt/fields.h"
+#include "support/encoding_names.h"
 
 constexpr int EXIT_DATA = 1;
 constexpr int EXIT_USAGE = 2;
@@ -17,6 +17,21 @@ constexpr size_t MAX_VALUE = 0x7FFFFFFF / 3;
 // The longest record read whole unless --max-record-length says otherwise; a
 // longer one is a data error, copied through in pieces.
 constexpr int32_t DEFAULT_MAX_RECORD = 16 << 20;
+
+// One entry of --column: a 1-based number, or a name from the header.
+struct column_choice {
+    size_t number = 0;  // 0: by name
+    std::string name;
+};
+
+// One --field: `length` bytes from byte `start` (0-based) of the record.
+struct byte_field {
+    size_t start = 0;
+    size_t length = 0;
+};
+
+// A --field as it is given: START:LENGTH, from 1.
+std::string field_range(const byte_field &f);
 
 struct options {
     kana_encoding enc = kana_encoding::sjis;

@@ -7,6 +7,7 @@
 
 #include "standin/standin_host.h"
 #include "standin/standin_module.h"
+#include "tools/kanafmt/csv.h"
 #include "tools/kanafmt/encoding.h"
 #include "tools/kanafmt/fields.h"
 #include "tools/kanafmt/formatter.h"
@@ -23,75 +24,56 @@ constexpr size_t CHUNK_BYTES = 32 << 10;
 
 }  // namespace
 
-bool run_one_thread(const options &o, formatter &f, report &rep, output &out, progress &bar)
+std::unique_ptr<record_splitter> make_record_splitter(const options &o)
 {
-    bool failed = false;
-    const std::unique_ptr<record_splitter> split = make_record_splitter(o);
-    for (const std::string &name : o.files) {
-        std::string why;
-        std::FILE *file = open_input(name, why);
-        if (file == nullptr) {
-            std::fputs(why.c_str(), stderr);
-            failed = true;
-            continue;
-        }
-        const std::string shown = shown_name(name);
-        const bool interactive = is_terminal(file);
-        record_reader reader(file, *split, interactive, static_cast<size_t>(o.max_record));
-        rep.begin_input();
-        std::fputs(utf8_lookalike(o, name, reader).c_str(), stderr);
-        record r;
-        bool more = reader.next(r);
-        if (o.separator != 0) {
-            std::vector<size_t> columns;
-            std::string no_columns;
-            columns_of_input(o, more && o.header && !r.over_limit ? r.value : std::string_view(), columns,
-                             no_columns);
-            f.begin_input(columns, no_columns);
-        }
-        uint64_t line = 0;
-        for (; more; more = reader.next(r)) {
-            // The pieces of a record over the limit are one record.
-            if (!r.over_limit || r.first_piece)
-                line++;
-            if (line == 1 && o.header && !r.over_limit)
-                f.header_record(shown, line, r);
-            else
-                f.format_record(shown, line, r);
-            bar.update(rep.values_read(), rep.bytes_read());
-            if (interactive)
-                out.flush(true);
-            if (out.failed())
-                break;
-        }
-        if (reader.failed()) {
-            std::fputs(cannot_read(name, reader.why()).c_str(), stderr);
-            failed = true;
-        }
-        close_input(name, file);
-        if (out.failed())
-            break;
-    }
-    return failed;
+    if (o.separator != 0)
+        return make_csv_splitter(o.separator);
+    if (o.record_length > 0)
+        return make_fixed_splitter(static_cast<size_t>(o.record_length));
+    return make_line_splitter();
 }
+
+std::string utf8_lookalike(const options &o, const std::string &name, record_reader &reader)
+{
+    if (o.utf8)
+        return {};
+    const std::string_view head = reader.head(UTF8_LOOK);
+    if (!looks_like_utf8(head, head.size() < UTF8_LOOK))
+        return {};
+    return "kanafmt: " + shown_name(name) + ": looks like UTF-8; use --utf8\n";
+}
+
+struct pipeline::worker {
+    worker(const options &o, standin::format_function format)
+        : conv(o.enc), out(nullptr, true), rep(o), f(o, format, conv, out, rep), split(make_record_splitter(o))
+    {
+        rep.keep_for_writer();
+    }
+
+    converter conv;
+    output out;
+    report rep;
+    formatter f;
+    std::unique_ptr<record_splitter> split;
+};
 
 pipeline::pipeline(const options &o, standin::format_function format, report &total, output &out,
                    progress &bar, int threads)
-    : o_(o), format_(format), total_(total), out_(out), bar_(bar),
-      slots_(2 * static_cast<size_t>(threads) + 2),
+    : o_(o), format_(format), total_(total), out_(out), bar_(bar), inline_(threads == 1),
+      slots_(inline_ ? 1 : 2 * static_cast<size_t>(threads) + 2),
       budget_(slots_.size() * CHUNK_BYTES + static_cast<size_t>(o.max_record))
 {
     for (int i = 0; i < threads; i++)
-        converters_.push_back(std::make_unique<converter>(o.enc));
+        workers_.push_back(std::make_unique<worker>(o, format));
 }
 
 pipeline::~pipeline() = default;
 
 bool pipeline::ready(std::string &why) const
 {
-    for (const auto &c : converters_)
-        if (!c->ready()) {
-            why = c->error();
+    for (const auto &w : workers_)
+        if (!w->conv.ready()) {
+            why = w->conv.error();
             return false;
         }
     return true;
@@ -100,12 +82,17 @@ bool pipeline::ready(std::string &why) const
 bool pipeline::run()
 {
     std::vector<std::thread> workers;
-    for (auto &c : converters_)
-        workers.emplace_back([this, &c] { work(*c); });
-    std::thread writer([this] { write(); });
+    std::thread writer;
+    if (!inline_) {
+        for (auto &w : workers_)
+            workers.emplace_back([this, &w] { work(*w); });
+        writer = std::thread([this] { write(); });
+    }
     bool failed = false;
     for (size_t i = 0; i < o_.files.size() && !stop_; i++)
         failed |= read(i);
+    if (inline_)
+        return failed;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         closed_ = true;
@@ -143,29 +130,40 @@ pipeline::chunk *pipeline::acquire()
     // and the writer do not wake each other for every chunk.  A chunk may be
     // one record as long as the limit, so wait too while the chunks in
     // flight hold more than the budget, which lets a few such records at a
-    // time through however many threads there are.
+    // time through however many threads there are.  On one thread the one
+    // slot is always free again here.
     if (submitted_ - written_ == slots_.size() || over_budget())
         slot_free_.wait(lock, [this] { return (free_slots() >= batch() && !over_budget()) || stop_; });
     if (stop_)
         return nullptr;
     chunk &c = slots_[submitted_ % slots_.size()];
-    c.input.clear();
+    c.in.reset();
+    c.bytes.clear();
     c.note.clear();
     c.piece = {};
     c.records = false;
     c.header = false;
     c.first = false;
+    c.line = 0;
     c.done = false;
     return &c;
 }
 
 void pipeline::submit(chunk &c)
 {
+    if (inline_) {
+        submitted_++;
+        in_flight_ += c.bytes.size();
+        if (!c.done && !stop_)
+            format_chunk(*workers_[0], c);
+        write_chunk(c);
+        return;
+    }
     const bool done = c.done;  // once submitted, the chunk is the worker's
     {
         std::lock_guard<std::mutex> lock(mutex_);
         submitted_++;
-        in_flight_ += c.input.size();
+        in_flight_ += c.bytes.size();
         if (!done)
             work_.push_back(&c);
     }
@@ -176,79 +174,90 @@ void pipeline::submit(chunk &c)
 }
 
 // A message of the reader, in its place between the chunks.
-void pipeline::note(size_t file, std::string text)
+void pipeline::note(std::string text)
 {
     if (chunk *c = acquire()) {
-        c->file = file;
         c->note = std::move(text);
         c->done = true;
         submit(*c);
     }
 }
 
-// Reads input `i` into chunks; true when it cannot be opened or read.
+// Reads input `i` into chunks; true when it cannot be opened or read.  The
+// one place where an input's header is read, its columns found and its
+// records numbered.
 bool pipeline::read(size_t i)
 {
     const std::string &name = o_.files[i];
     std::string not_opened;
     std::FILE *file = open_input(name, not_opened);
     if (file == nullptr) {
-        note(i, not_opened);
+        note(not_opened);
         return true;
     }
+    auto in = std::make_shared<input>();
+    in->shown = shown_name(name);
+    in->interactive = is_terminal(file);
     const std::unique_ptr<record_splitter> split = make_record_splitter(o_);
-    record_reader reader(file, *split, false, static_cast<size_t>(o_.max_record));
+    record_reader reader(file, *split, in->interactive, static_cast<size_t>(o_.max_record));
     if (std::string warning = utf8_lookalike(o_, name, reader); !warning.empty())
-        note(i, std::move(warning));
+        note(std::move(warning));
+    // A terminal is answered a record at a time.
+    const size_t chunk_bytes = in->interactive ? 1 : CHUNK_BYTES;
+    record header;
+    bool has_header = false;  // the first record is read: the header, or a piece over the limit
+    if (o_.separator != 0) {
+        // One over the limit is no header but the first piece of a record,
+        // which names nothing.
+        has_header = o_.header && reader.next(header);
+        const bool names = has_header && !header.over_limit;
+        columns_of_input(o_, names ? header.value : std::string_view(), in->columns, in->no_columns);
+    }
+    uint64_t line = 1;  // the number of the next record
     bool more = true;
     bool first = true;
-    std::vector<size_t> columns;
-    std::string why;
     while (more && !stop_) {
         chunk *c = acquire();
         if (c == nullptr)
             break;
-        if (first && o_.separator != 0) {
-            // The header goes alone into the first chunk; the columns it
-            // names go with every chunk.  One over the limit is no header
-            // but the first piece of a record, which names nothing.
-            record r;
-            const bool got = o_.header && reader.next(r);
-            c->header = got && !r.over_limit;
-            columns_of_input(o_, c->header ? r.value : std::string_view(), columns, why);
-            if (got)
-                move_into(c->input, r);
-            if (got && !c->header)
-                c->piece = r;
+        c->in = in;
+        c->first = first;
+        c->line = line;
+        uint64_t count = 0;
+        if (has_header) {
+            // The header goes alone into the first chunk.
+            move_into(c->bytes, header);
+            c->header = !header.over_limit;
+            if (header.over_limit)
+                c->piece = header;
+            else
+                count = 1;
+            has_header = false;
+        } else {
+            more = reader.next_records(c->bytes, chunk_bytes, c->piece, count);
         }
-        c->columns = columns;
-        c->no_columns = why;
-        more = !c->input.empty() || reader.next_records(c->input, CHUNK_BYTES, c->piece);
+        // The pieces of a record over the limit are one record.
+        if (c->piece.over_limit)
+            count = c->piece.last_piece ? 1 : 0;
+        line += count;
         c->records = more;
         if (!more)
             c->done = true;  // nothing was left: a slot the writer skips
-        c->file = i;
-        c->first = first;
         first = false;
         submit(*c);
     }
     close_input(name, file);
     if (reader.failed()) {
-        note(i, cannot_read(name, reader.why()));
+        note(cannot_read(name, reader.why()));
         return true;
     }
     return false;
 }
 
-void pipeline::work(converter &conv)
+void pipeline::work(worker &w)
 {
     standin::set_dbcs(o_.dbcs ? 1 : 0);
     standin::set_dbcs_type(dbcs_type_of(o_.enc));
-    output out(nullptr, true);
-    report rep(o_);
-    rep.keep_for_writer();
-    formatter f(o_, format_, conv, out, rep);
-    const std::unique_ptr<record_splitter> split = make_record_splitter(o_);
     for (;;) {
         chunk *c;
         {
@@ -260,7 +269,7 @@ void pipeline::work(converter &conv)
             work_.pop_front();
         }
         if (!stop_)
-            format_chunk(*split, f, out, rep, *c);
+            format_chunk(w, *c);
         bool next;  // the chunk the writer waits for
         {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -273,33 +282,33 @@ void pipeline::work(converter &conv)
 }
 
 // The chunk holds whole records only, so its end is an end of records.
-void pipeline::format_chunk(record_splitter &split, formatter &f, output &out, report &rep, chunk &c)
+void pipeline::format_chunk(worker &w, chunk &c)
 {
-    const std::string shown = shown_name(o_.files[c.file]);
+    const input &in = *c.in;
     if (o_.separator != 0)
-        f.begin_input(c.columns, c.no_columns);
+        w.f.begin_input(in.columns, in.no_columns);
     if (c.piece.over_limit) {
-        f.format_record(shown, 1, c.piece);
+        w.f.format_record(in.shown, c.line, c.piece);
     } else {
-        std::string_view rest = c.input;
-        uint64_t line = 0;
+        std::string_view rest = c.bytes;
+        uint64_t line = c.line;
         record r;
-        while (const size_t n = split.find(rest, true, r)) {
-            if (++line == 1 && c.header)
-                f.header_record(shown, line, r);
+        while (const size_t n = w.split->find(rest, true, r)) {
+            if (c.header)
+                w.f.header_record(in.shown, line, r);
             else
-                f.format_record(shown, line, r);
+                w.f.format_record(in.shown, line, r);
+            line++;
             rest.remove_prefix(n);
         }
     }
-    out.hand_over(c.output);
-    rep.hand_over(c.tallied);
+    w.out.hand_over(c.output);
+    w.rep.hand_over(c.tallied);
 }
 
-// Writes the chunks in input order, and takes in their tallies.
+// Writes the chunks in input order.
 void pipeline::write()
 {
-    uint64_t base = 0;  // records of the current input before the chunk
     for (;;) {
         chunk *c;
         {
@@ -312,35 +321,41 @@ void pipeline::write()
                 return;
             c = &slots_[written_ % slots_.size()];
         }
-        if (!out_.failed() && c->records) {
-            if (c->first) {
-                base = 0;
-                total_.begin_input();
-            }
-            total_.take_in(c->tallied, shown_name(o_.files[c->file]), base);
-            base += c->tallied.counts.read;
-            if (c->header)
-                base++;  // a record though not a value
-            if (!out_.write(c->output))
-                stop_ = true;
-            bar_.update(total_.values_read(), total_.bytes_read(), true);
-        }
-        if (!out_.failed() && !c->note.empty())
-            std::fputs(c->note.c_str(), stderr);
-        // A slot that held a long record lets go of its memory.
-        const size_t input_size = c->input.size();
-        if (c->input.capacity() > 4 * CHUNK_BYTES)
-            std::string().swap(c->input);
-        c->output.shrink();
-        bool wake;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            const bool was_over = over_budget();
-            written_++;
-            in_flight_ -= input_size;
-            wake = free_slots() == batch() || (was_over && !over_budget()) || stop_;
-        }
-        if (wake)
-            slot_free_.notify_one();
+        write_chunk(*c);
     }
+}
+
+// Writes one chunk, takes in its tallies and lets its slot go.
+void pipeline::write_chunk(chunk &c)
+{
+    if (!out_.failed() && c.records) {
+        if (c.first)
+            total_.begin_input();
+        total_.take_in(c.tallied, c.in->shown);
+        if (!out_.write(c.output) || (c.in->interactive && !out_.flush(true)))
+            stop_ = true;
+        bar_.update(total_.values_read(), total_.bytes_read(), true);
+    }
+    if (!out_.failed() && !c.note.empty())
+        std::fputs(c.note.c_str(), stderr);
+    // A slot that held a long record lets go of its memory.
+    const size_t input_size = c.bytes.size();
+    if (c.bytes.capacity() > 4 * CHUNK_BYTES)
+        std::string().swap(c.bytes);
+    c.output.shrink();
+    if (inline_) {
+        written_++;
+        in_flight_ -= input_size;
+        return;
+    }
+    bool wake;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const bool was_over = over_budget();
+        written_++;
+        in_flight_ -= input_size;
+        wake = free_slots() == batch() || (was_over && !over_budget()) || stop_;
+    }
+    if (wake)
+        slot_free_.notify_one();
 }

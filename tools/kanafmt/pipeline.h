@@ -1,5 +1,11 @@
-// Running the inputs through the formatter, in input order: on this thread
-// alone, or over N worker threads with the same output, messages and report.
+// The one driver of a run: every input, on any number of threads, goes
+// through it.  It reads each input, reads its header and resolves the
+// --column names once, numbers the records, cuts them into chunks of whole
+// records (a record over the limit is a chunk of its own a piece at a
+// time), has them formatted and writes them in input order.  On one
+// thread it does all of that in turn on the calling thread; on N, the
+// chunks are formatted by N workers at once.  The records, their numbers,
+// the output, the messages and the report are the same either way.
 #pragma once
 
 #include <atomic>
@@ -22,16 +28,25 @@ class converter;
 class formatter;
 class progress;
 
-// Reads every input, a record at a time, and formats it with `f`.  Returns
-// true when an input could not be opened or read.
-bool run_one_thread(const options &o, formatter &f, report &rep, output &out, progress &bar);
+// The splitter the options choose: lines, records of --record-length, or
+// CSV and TSV records.
+std::unique_ptr<record_splitter> make_record_splitter(const options &o);
 
-// The thread pipeline.  The main thread reads the inputs and cuts them into
-// chunks of whole records (the record reader finds where they end), the
-// workers split the chunks into records with the same splitter and format
-// them, each with its own formatter, converter and host settings, and the writer writes them strictly in input order and
-// takes their tallies into `total`.  A ring of slots bounds the chunks in
-// flight, and so the memory.
+// How much of an input looks_like_utf8() is asked about.
+constexpr size_t UTF8_LOOK = 64 << 10;
+
+// The warning for an input that is read as the encoding but looks like
+// UTF-8 (looks_like_utf8() of its head()), with its line end; empty when it
+// does not, or --utf8 is given.
+std::string utf8_lookalike(const options &o, const std::string &name, record_reader &reader);
+
+// The calling thread reads the inputs and cuts them into chunks of whole
+// records (the record reader finds where they end); a worker splits a
+// chunk into records with the same splitter and formats them, with its own
+// formatter, converter and host settings; the writer writes the chunks
+// strictly in input order and takes their tallies into `total`.  With one
+// thread the calling thread is the worker and the writer too, chunk by
+// chunk.  A ring of slots bounds the chunks in flight, and so the memory.
 class pipeline {
 public:
     pipeline(const options &o, standin::format_function format, report &total, output &out, progress &bar,
@@ -45,15 +60,25 @@ public:
     bool run();
 
 private:
+    // What the chunks of one input share, found once for it.
+    struct input {
+        std::string shown;            // its name in messages
+        bool interactive = false;     // a terminal: each chunk answered at once
+        std::vector<size_t> columns;  // CSV: the columns to format, from its header
+        std::string no_columns;       // why it has none
+    };
+
+    // The worker's own: its formatter and what it writes and counts into.
+    struct worker;
+
     struct chunk {
-        size_t file = 0;          // index into options::files
-        bool first = false;       // the first chunk of its input: records count from 1
+        std::shared_ptr<const input> in;
+        bool first = false;       // the first chunk of its input
         bool records = false;     // holds records, or a piece of one (which may be empty)
-        bool header = false;      // begins with the CSV header of its input
-        std::string input;        // whole records, as the record reader found them,
-        record piece;             // or a piece of a record over the limit, in input
-        std::vector<size_t> columns;  // CSV: the columns to format, found for the input
-        std::string no_columns;   // why it has none
+        bool header = false;      // holds the CSV header of its input, alone
+        uint64_t line = 0;        // the number of its first record in the input, from 1
+        std::string bytes;        // whole records, as the record reader found them,
+        record piece;             // or a piece of a record over the limit, in bytes
         std::string note;         // a message of the reader, printed after the records
         bool done = false;        // formatted (or nothing to format)
         queued_bytes output;      // what the worker made of it
@@ -65,18 +90,20 @@ private:
     size_t batch() const;
     chunk *acquire();
     void submit(chunk &c);
-    void note(size_t file, std::string text);
+    void note(std::string text);
     bool read(size_t file);
-    void work(converter &conv);
-    void format_chunk(record_splitter &split, formatter &f, output &out, report &rep, chunk &c);
+    void work(worker &w);
+    void format_chunk(worker &w, chunk &c);
     void write();
+    void write_chunk(chunk &c);
 
     const options &o_;
     standin::format_function format_;
     report &total_;
     output &out_;
     progress &bar_;
-    std::vector<std::unique_ptr<converter>> converters_;
+    bool inline_;             // one thread: the calling thread formats and writes each chunk
+    std::vector<std::unique_ptr<worker>> workers_;
     std::vector<chunk> slots_;
     size_t budget_;           // the input bytes in flight that the reader waits beyond
     std::mutex mutex_;

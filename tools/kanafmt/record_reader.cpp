@@ -7,9 +7,6 @@
 #include <system_error>
 
 #include "standin/system_error.h"
-#include "tools/kanafmt/csv.h"
-#include "tools/kanafmt/encoding.h"
-#include "tools/kanafmt/options.h"
 
 namespace {
 
@@ -43,14 +40,16 @@ public:
         return 0;
     }
 
-    size_t whole_records(std::string_view bytes, bool last) override
+    size_t whole_records(std::string_view bytes, bool last, uint64_t &count) override
     {
-        if (last)
-            return bytes.size();
-        for (size_t n = bytes.size(); n > 0; n--)
-            if (bytes[n - 1] == '\n')
-                return n;
-        return 0;
+        size_t n = bytes.size();
+        if (!last)
+            while (n > 0 && bytes[n - 1] != '\n')
+                n--;
+        count = static_cast<uint64_t>(std::count(bytes.begin(), bytes.begin() + static_cast<ptrdiff_t>(n), '\n'));
+        if (n > 0 && bytes[n - 1] != '\n')
+            count++;  // the last line, without a line end
+        return n;
     }
 
     bool ends_at_line_feed() const override { return true; }
@@ -78,8 +77,9 @@ public:
         return 0;
     }
 
-    size_t whole_records(std::string_view bytes, bool last) override
+    size_t whole_records(std::string_view bytes, bool last, uint64_t &count) override
     {
+        count = (bytes.size() + (last ? length_ - 1 : 0)) / length_;
         return last ? bytes.size() : bytes.size() / length_ * length_;
     }
 
@@ -95,22 +95,26 @@ private:
 
 }  // namespace
 
-size_t record_splitter::whole_records(std::string_view bytes, bool last)
+size_t record_splitter::whole_records(std::string_view bytes, bool last, uint64_t &count)
 {
     size_t whole = 0;
+    count = 0;
     record r;
-    while (const size_t n = find(bytes.substr(whole), last, r))
+    while (const size_t n = find(bytes.substr(whole), last, r)) {
         whole += n;
+        count++;
+    }
     return whole;
 }
 
-std::unique_ptr<record_splitter> make_record_splitter(const options &o)
+std::unique_ptr<record_splitter> make_line_splitter()
 {
-    if (o.separator != 0)
-        return make_csv_splitter(o.separator);
-    if (o.record_length > 0)
-        return std::make_unique<fixed_splitter>(static_cast<size_t>(o.record_length));
     return std::make_unique<line_splitter>();
+}
+
+std::unique_ptr<record_splitter> make_fixed_splitter(size_t length)
+{
+    return std::make_unique<fixed_splitter>(length);
 }
 
 record_reader::record_reader(std::FILE *f, record_splitter &split, bool interactive, size_t max_record)
@@ -168,9 +172,10 @@ bool record_reader::next(record &r)
     }
 }
 
-bool record_reader::next_records(std::string &chunk, size_t size, record &piece)
+bool record_reader::next_records(std::string &chunk, size_t size, record &piece, uint64_t &count)
 {
     piece = {};
+    count = 0;
     if (in_piece_)
         return next(piece) && (move_into(chunk, piece), true);
     for (;;) {
@@ -179,9 +184,9 @@ bool record_reader::next_records(std::string &chunk, size_t size, record &piece)
         // the first one however long.
         size_t n = 0;
         if (bytes.size() > size)
-            n = split_.whole_records(bytes.substr(0, size), false);
+            n = split_.whole_records(bytes.substr(0, size), false, count);
         if (n == 0 && (bytes.size() >= size || eof_))
-            n = split_.whole_records(bytes, eof_);
+            n = split_.whole_records(bytes, eof_, count);
         if (n > 0) {
             chunk.append(bytes.substr(0, n));
             start_ += n;
@@ -267,14 +272,4 @@ std::string shown_name(const std::string &name)
 std::string cannot_read(const std::string &name, const std::string &why)
 {
     return "kanafmt: cannot read " + shown_name(name) + ": " + why + "\n";
-}
-
-std::string utf8_lookalike(const options &o, const std::string &name, record_reader &reader)
-{
-    if (o.utf8)
-        return {};
-    const std::string_view head = reader.head(UTF8_LOOK);
-    if (!looks_like_utf8(head, head.size() < UTF8_LOOK))
-        return {};
-    return "kanafmt: " + shown_name(name) + ": looks like UTF-8; use --utf8\n";
 }

@@ -1,17 +1,16 @@
 // The records of one input.  A record_splitter decides where a record ends
-// (a line end, a fixed length); the record_reader reads an input through
-// one and hands out whole records, so every path of kanafmt (one thread,
-// the thread pipeline, --show) sees the same records.
+// (a line end, a fixed length, the CSV rules); the record_reader reads an
+// input through one and hands out whole records, which the driver
+// (pipeline.h) cuts into chunks and numbers.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
-
-struct options;
 
 // One record: its value and the bytes that end it (a line end, LF or CRLF;
 // nothing for a fixed-length record or a last line without one).
@@ -42,10 +41,10 @@ public:
     virtual size_t find(std::string_view bytes, bool last, record &r) = 0;
 
     // The length of the whole records at the front of `bytes`, which begin
-    // at a record boundary (0 when there is none yet); `last` as for find().
-    // The records are those find() gives, and it is what the thread
-    // pipeline cuts its chunks by.
-    virtual size_t whole_records(std::string_view bytes, bool last);
+    // at a record boundary (0 when there is none yet), and their number in
+    // `count`; `last` as for find().  The records are those find() gives,
+    // and it is what the driver cuts its chunks by and numbers them with.
+    virtual size_t whole_records(std::string_view bytes, bool last, uint64_t &count);
 
     // True when a record ends at a line feed, so that input typed at a
     // terminal is read a line at a time and each record answered at once.
@@ -57,9 +56,11 @@ public:
     virtual void dropped(size_t n) = 0;
 };
 
-// The splitter the options choose: lines, records of --record-length, or
-// CSV and TSV records.
-std::unique_ptr<record_splitter> make_record_splitter(const options &o);
+// Lines, ending at LF or CRLF (not part of the value).
+std::unique_ptr<record_splitter> make_line_splitter();
+
+// Records of `length` bytes; the last may be shorter (cut_short).
+std::unique_ptr<record_splitter> make_fixed_splitter(size_t length);
 
 class record_reader {
 public:
@@ -78,10 +79,10 @@ public:
 
     // Appends the next whole records to `chunk`: about `size` bytes of them,
     // or more when one record is longer, or all that is left at the end of
-    // the input; or the next piece of a record over the limit, which it
-    // marks in `piece` (piece.over_limit false otherwise).  False when
-    // there was nothing left.
-    bool next_records(std::string &chunk, size_t size, record &piece);
+    // the input, with their number in `count`; or the next piece of a
+    // record over the limit, which it marks in `piece` (piece.over_limit
+    // false otherwise; `count` 0).  False when there was nothing left.
+    bool next_records(std::string &chunk, size_t size, record &piece, uint64_t &count);
 
     bool failed() const { return failed_; }
     const std::string &why() const { return why_; }  // the reason of the failed read
@@ -116,11 +117,3 @@ std::string shown_name(const std::string &name);
 
 // The message of an input that cannot be read, with its line end.
 std::string cannot_read(const std::string &name, const std::string &why);
-
-// How much of an input looks_like_utf8() is asked about.
-constexpr size_t UTF8_LOOK = 64 << 10;
-
-// The warning for an input that is read as the encoding but looks like
-// UTF-8 (looks_like_utf8() of its head()), with its line end; empty when it
-// does not, or --utf8 is given.
-std::string utf8_lookalike(const options &o, const std::string &name, record_reader &reader);

@@ -213,14 +213,14 @@ void report::hand_over(tally &into)
     begin_input();  // a worker warns once a chunk; the writer once an input
 }
 
-void report::take_in(const tally &chunk, const std::string &file, uint64_t base)
+void report::take_in(const tally &chunk, const std::string &file)
 {
     uint64_t errors = 0;
     for (const message &m : chunk.messages) {
         if (m.warning) {
-            warning(file, base + m.line, m.kind, m.what);
+            warning(file, m.line, m.kind, m.what);
         } else {
-            error(file, base + m.line, m.what);
+            error(file, m.line, m.what);
             errors++;
         }
     }

@@ -44,8 +44,7 @@ struct field_tally {
 // The warnings, each given once for each input.
 enum class warning_kind { fullwidth_katakana, count };
 
-// A data error or a warning of a chunk: its record number within the
-// chunk, and the text.
+// A data error or a warning of a chunk: its record number, and the text.
 struct message {
     uint64_t line;
     std::string what;
@@ -89,10 +88,9 @@ public:
     // Moves what was counted into `into` and starts afresh.
     void hand_over(tally &into);
 
-    // Adds a chunk of `file` whose records follow record `base`: prints its
-    // messages under the cap and adds its counts, as if its values had come
-    // here.
-    void take_in(const tally &chunk, const std::string &file, uint64_t base);
+    // Adds a chunk of `file`: prints its messages under the cap and adds its
+    // counts, as if its values had come here.
+    void take_in(const tally &chunk, const std::string &file);
 
     uint64_t values_read() const { return t_.counts.read; }
     uint64_t bytes_read() const { return t_.counts.bytes; }
