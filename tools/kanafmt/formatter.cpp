@@ -4,9 +4,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "kana/kana_segment.h"
-#include "support/fold.h"
-#include "tools/kanafmt/encoding.h"
 #include "tools/kanafmt/fields.h"
 #include "tools/kanafmt/options.h"
 #include "tools/kanafmt/output.h"
@@ -15,7 +12,7 @@
 
 formatter::formatter(const options &o, standin::format_function format, converter &conv, output &out,
                      report &rep)
-    : o_(o), format_(format), conv_(conv), out_(out), report_(rep),
+    : o_(o), out_(out), report_(rep), value_(o, format, conv, rep), show_(o, conv),
       blank_(o.enc == kana_encoding::ebcdic ? "\x40" : " ")
 {
 }
@@ -47,23 +44,12 @@ void release_if_large(buffer &b)
         buffer().swap(b);
 }
 
-// The field the module writes into: no result is longer than three bytes
-// for every input byte, so no more than that however wide the width (the
-// module writes nothing past the field it is given).
-int32_t field_length(int32_t width, std::string_view input)
-{
-    return static_cast<int32_t>(std::min<int64_t>(width, 3 * static_cast<int64_t>(input.size())));
-}
-
 }  // namespace
 
 void formatter::format_record(const std::string &file, uint64_t line, const record &r)
 {
     record_at(file, line, r);
-    release_if_large(field_);
-    release_if_large(whole_);
-    release_if_large(folded_);
-    release_if_large(encoded_);
+    value_.release();
     release_if_large(data_);
     release_if_large(converted_);
 }
@@ -75,7 +61,7 @@ void formatter::record_at(const std::string &file, uint64_t line, const record &
         return;
     }
     report_.value_read(r.value.size() + r.end.size());
-    const piece p{file, line, "", 0};
+    const value_place p{file, line, "", 0};
     if (o_.separator != 0) {
         csv_fields(p, r);
         return;
@@ -148,37 +134,33 @@ void formatter::over_limit(const std::string &file, uint64_t line, const record 
     out_.flush(false);
 }
 
-void formatter::whole_value(const piece &p, std::string_view raw, std::string_view end)
+void formatter::whole_value(const value_place &p, std::string_view raw, std::string_view end)
 {
     std::string_view input;
-    if (!to_encoding(p, raw, input)) {
+    if (!value_.to_encoding(p, raw, input)) {
         write_unchanged(raw, end);
         return;
     }
-    const int32_t width = o_.width > 0 ? o_.width : static_cast<int32_t>(3 * input.size());
-    const int32_t length = run(p, input, width);
+    const int32_t width = value_.width_of(input);
+    const int32_t length = value_.run(p, input, width);
     if (length < 0) {
         write_unchanged(raw, end);
         return;
     }
     // --fixed writes the whole field: the module's, and the blanks (20) of
     // the width beyond it.
-    const int32_t field = field_length(width, input);
-    const std::string_view result(reinterpret_cast<const char *>(field_.data()),
-                                  static_cast<size_t>(o_.fixed ? field : length));
+    const int32_t field = value_formatter::field_length(width, input);
+    const std::string_view result = value_.field(o_.fixed ? field : length);
     std::string &out = out_.bytes();
     if (o_.show) {
+        // The result of --show is checked as the one written.
+        converted_.clear();
         if (o_.utf8)
-            out.append(raw);
-        else
-            show_bytes(input, false, out);
-        out.push_back('\t');
+            value_.append_result(p, result, converted_);
+        show_.append(out, p.line, o_.utf8 ? raw : input, o_.utf8, o_.utf8 ? converted_ : result, o_.utf8);
+    } else {
+        value_.append_result(p, result, out_);
     }
-    // The result of --show is checked as the one written.
-    if (o_.show && !o_.utf8)
-        show_bytes(result, true, out);
-    else
-        append_result(p, result, out);
     if (o_.fixed)
         out_.pad(static_cast<uint64_t>(width - field));
     out.append(end);
@@ -186,7 +168,7 @@ void formatter::whole_value(const piece &p, std::string_view raw, std::string_vi
     out_.flush(false);
 }
 
-void formatter::csv_fields(const piece &record_piece, const record &r)
+void formatter::csv_fields(const value_place &record_place, const record &r)
 {
     const std::string_view end = end_of(r);
     split_csv_fields(r.value, o_.separator, fields_);
@@ -198,7 +180,7 @@ void formatter::csv_fields(const piece &record_piece, const record &r)
     if (chosen_.back().first >= fields_.size()) {
         const auto missing = std::find_if(chosen_.begin(), chosen_.end(),
                                           [&](const auto &c) { return c.first >= fields_.size(); });
-        report_.error(record_piece.file, record_piece.line,
+        report_.error(record_place.file, record_place.line,
                       "the record has " + std::to_string(fields_.size()) + " field" +
                           (fields_.size() == 1 ? "" : "s") + ", no " +
                           column_label(o_.columns[missing->second]) + "; written unchanged");
@@ -210,10 +192,10 @@ void formatter::csv_fields(const piece &record_piece, const record &r)
         const csv_field &f = fields_[column];
         chosen_fields_.push_back({f.start, f.length, choice, f.quoted, f.fault});
     }
-    format_fields(record_piece, r, end);
+    format_fields(record_place, r, end);
 }
 
-void formatter::byte_fields(const piece &record_piece, const record &r)
+void formatter::byte_fields(const value_place &record_place, const record &r)
 {
     const std::string_view end = end_of(r);
     const byte_field &last = o_.fields.back();
@@ -221,7 +203,7 @@ void formatter::byte_fields(const piece &record_piece, const record &r)
         const auto short_of = std::find_if(o_.fields.begin(), o_.fields.end(), [&](const byte_field &f) {
             return r.value.size() < f.start + f.length;
         });
-        report_.error(record_piece.file, record_piece.line,
+        report_.error(record_place.file, record_place.line,
                       "the record is " + std::to_string(r.value.size()) + " bytes, too short for the " +
                           field_label(*short_of) + "; written unchanged");
         write_unchanged(r.value, end);
@@ -230,18 +212,18 @@ void formatter::byte_fields(const piece &record_piece, const record &r)
     chosen_fields_.clear();
     for (size_t i = 0; i < o_.fields.size(); i++)
         chosen_fields_.push_back({o_.fields[i].start, o_.fields[i].length, i, false, csv_fault::none});
-    format_fields(record_piece, r, end);
+    format_fields(record_place, r, end);
 }
 
 // Formats the chosen fields of a record, in record order, each in its
 // place; the bytes between them are copied.  A CSV field is quoted again
 // when it was; a fixed field is padded with the record's blank to its width.
-void formatter::format_fields(const piece &record_piece, const record &r, std::string_view end)
+void formatter::format_fields(const value_place &record_place, const record &r, std::string_view end)
 {
     std::string &out = out_.bytes();
     size_t copied = 0;  // bytes of the value written
     for (const chosen_field &f : chosen_fields_) {
-        const piece p{record_piece.file, record_piece.line, chosen_label(o_, f.tally) + ": ", f.tally};
+        const value_place p{record_place.file, record_place.line, chosen_label(o_, f.tally) + ": ", f.tally};
         const std::string_view raw = r.value.substr(f.start, f.length);
         if (!o_.show)
             out.append(r.value.substr(copied, f.start - copied));
@@ -253,7 +235,7 @@ void formatter::format_fields(const piece &record_piece, const record &r, std::s
                                                                 : "bytes follow its closing quote") +
                               "; the field is written unchanged");
             if (o_.show)
-                show(p.line, raw, o_.utf8, raw, o_.utf8);
+                show_field(p.line, raw, raw);
             else
                 out.append(raw);
             continue;
@@ -266,27 +248,27 @@ void formatter::format_fields(const piece &record_piece, const record &r, std::s
         std::string_view input;
         int32_t length = -1;
         int32_t width = 0;
-        if (to_encoding(p, data, input)) {
-            width = o_.width > 0 ? o_.width : static_cast<int32_t>(3 * input.size());
-            length = run(p, input, width);
+        if (value_.to_encoding(p, data, input)) {
+            width = value_.width_of(input);
+            length = value_.run(p, input, width);
         }
         if (length < 0) {
             if (o_.show)
-                show(p.line, data, o_.utf8, data, o_.utf8);
+                show_field(p.line, data, data);
             else
                 out.append(raw);
             continue;
         }
-        const std::string_view result(reinterpret_cast<const char *>(field_.data()), static_cast<size_t>(length));
+        const std::string_view result = value_.field(length);
         if (o_.show && !o_.utf8) {
-            show(p.line, input, false, result, false);
+            show_field(p.line, input, result);
             continue;
         }
         // With --utf8 the result shown is the one written, checked alike.
         converted_.clear();
-        append_result(p, result, converted_);
+        value_.append_result(p, result, converted_);
         if (o_.show) {
-            show(p.line, data, true, converted_, true);
+            show_field(p.line, data, converted_);
             continue;
         }
         if (f.quoted)
@@ -304,121 +286,12 @@ void formatter::format_fields(const piece &record_piece, const record &r, std::s
     out_.flush(false);
 }
 
-// The bytes of `raw` in the encoding, folded and converted from UTF-8 with
-// --utf8; false, with the error reported, when they cannot be.
-bool formatter::to_encoding(const piece &p, std::string_view raw, std::string_view &input)
-{
-    input = raw;
-    if (o_.utf8 && !o_.fold && holds_foldable_katakana(raw))
-        report_.warning(p.file, p.line, warning_kind::fullwidth_katakana,
-                        p.prefix + "full-width katakana are left as they are; --fold converts them");
-    if (o_.utf8) {
-        std::string_view text = raw;
-        if (o_.fold) {
-            folded_.clear();
-            fold_to_halfwidth_append(raw, folded_);
-            text = folded_;
-        }
-        utf8_fault fault;
-        if (!conv_.from_utf8(text, encoded_, fault)) {
-            std::string what;
-            if (fault.invalid) {
-                what = "not valid UTF-8 at byte " + std::to_string(fault.offset + 1);
-            } else {
-                char code[16];
-                std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(fault.character));
-                std::string ch;
-                append_utf8(ch, fault.character);
-                what = std::string(code) + " (" + ch + ") has no " + encoding_name(o_.enc) + " form";
-            }
-            report_.error(p.file, p.line, p.prefix + what + "; the value is written unchanged");
-            return false;
-        }
-        input = encoded_;
-    }
-    if (input.size() > MAX_VALUE) {
-        report_.error(p.file, p.line, p.prefix + "the value is longer than " + std::to_string(MAX_VALUE) +
-                                          " bytes; written unchanged");
-        return false;
-    }
-    return true;
-}
-
-// The value through the module at `width`, its result in field_; the
-// result length, or -1 with the error reported when the module gives one
-// that cannot be.
-int32_t formatter::run(const piece &p, std::string_view input, int32_t width)
-{
-    const int32_t field = field_length(width, input);
-    const int32_t length = call(input, width, field, field_);
-    if (length < 0 || length > field) {
-        report_.error(p.file, p.line, p.prefix + "the module gave a result length of " + std::to_string(length) +
-                                          " for a field of " + std::to_string(field) + "; written unchanged");
-        return -1;
-    }
-    if (o_.report) {
-        const std::string_view trimmed(reinterpret_cast<const char *>(field_.data()), static_cast<size_t>(length));
-        report_.result(p.tally, trimmed, cut_by_width(input, width, trimmed));
-    }
-    return length;
-}
-
-int32_t formatter::call(std::string_view input, int32_t width, int32_t field_length, std::vector<uint8_t> &field)
-{
-    if (field.size() < static_cast<size_t>(field_length) + 1)
-        field.resize(static_cast<size_t>(field_length) + 1);
-    int32_t length = -1;
-    standin::call_format(format_, width, input.data(), static_cast<int32_t>(input.size()), field.data(),
-                         field_length, &length);
-    return length;
-}
-
-// True when the value at its full width, three bytes for every input byte,
-// gives a result other than `result`.
-bool formatter::cut_by_width(std::string_view input, int32_t width, std::string_view result)
-{
-    if (o_.width == 0 || 3 * input.size() <= static_cast<size_t>(width))
-        return false;
-    const auto full_width = static_cast<int32_t>(3 * input.size());
-    const int32_t full = call(input, full_width, full_width, whole_);
-    return full != static_cast<int32_t>(result.size()) ||
-           std::memcmp(whole_.data(), result.data(), result.size()) != 0;
-}
-
-// The result as written: back to UTF-8 with --utf8.
-void formatter::append_result(const piece &p, std::string_view result, std::string &out)
-{
-    if (!o_.utf8) {
-        // A long result goes straight out rather than through the buffer.
-        if (&out == &out_.bytes())
-            out_.append(result);
-        else
-            out.append(result);
-        return;
-    }
-    if (const size_t bad = conv_.to_utf8(result, out); bad > 0)
-        report_.error(p.file, p.line, p.prefix + "the result holds " + std::to_string(bad) +
-                                          " byte(s) that are not " + encoding_name(o_.enc) +
-                                          "; written as U+FFFD");
-}
-
-// One line of --show for a field: its record number, a tab, the value, a
-// tab, the result; each decoded unless it is UTF-8 already.
-void formatter::show(uint64_t line, std::string_view value, bool value_utf8, std::string_view result,
-                     bool result_utf8)
+// One line of --show for a field; the value and the result are UTF-8 with
+// --utf8, bytes of the encoding otherwise.
+void formatter::show_field(uint64_t line, std::string_view value, std::string_view result)
 {
     std::string &out = out_.bytes();
-    out.append(std::to_string(line));
-    out.push_back('\t');
-    if (value_utf8)
-        out.append(value);
-    else
-        show_bytes(value, false, out);
-    out.push_back('\t');
-    if (result_utf8)
-        out.append(result);
-    else
-        show_bytes(result, true, out);
+    show_.append(out, line, value, o_.utf8, result, o_.utf8);
     out.push_back('\n');
 }
 
@@ -435,52 +308,4 @@ void formatter::write_unchanged(std::string_view raw, std::string_view end)
     }
     report_.value_written();
     out_.flush(false);
-}
-
-// A value or a result for --show, in UTF-8.  Shift-JIS and EUC-JP are
-// decoded.  In EBCDIC every byte is shown as the code page 290 character it
-// is, except in a result the romaji and blanks, which are ASCII; and in
-// double-byte mode a double-byte section, as the module passes it through
-// whole, is shown as its characters, or as the hex of its bytes where the
-// platform has no converter for them.
-void formatter::show_bytes(std::string_view bytes, bool result, std::string &out)
-{
-    if (o_.enc != kana_encoding::ebcdic) {
-        conv_.to_utf8(bytes, out);
-        return;
-    }
-    const auto *p = reinterpret_cast<const uint8_t *>(bytes.data());
-    const int32_t n = static_cast<int32_t>(bytes.size());
-    const uint8_t dbcs = o_.dbcs ? 1 : 0;
-    for (int32_t i = 0; i < n;) {
-        const int32_t s = kana_segment(dbcs, DBCS_TYPE_EBCDIC, 1, p + i, n - i);
-        if (s < -1) {
-            const int32_t k = std::min(-s, n - i);
-            const std::string_view section = bytes.substr(static_cast<size_t>(i), static_cast<size_t>(k));
-            if (!conv_.ebcdic_section_to_utf8(section, out))
-                append_hex(section, out);
-            i += k;
-            continue;
-        }
-        const uint8_t b = p[i++];
-        if (result && (b == ' ' || b == '-' || (b >= 'A' && b <= 'Z')))
-            out.push_back(static_cast<char>(b));
-        else
-            append_utf8(out, ebcdic_character(b));
-    }
-}
-
-// `<0E 45 57 0F>`
-void formatter::append_hex(std::string_view bytes, std::string &out)
-{
-    static const char digits[] = "0123456789ABCDEF";
-    out.push_back('<');
-    for (size_t i = 0; i < bytes.size(); i++) {
-        if (i > 0)
-            out.push_back(' ');
-        const auto b = static_cast<uint8_t>(bytes[i]);
-        out.push_back(digits[b >> 4]);
-        out.push_back(digits[b & 15]);
-    }
-    out.push_back('>');
 }

@@ -1,0 +1,73 @@
+#include "tools/kanafmt/show.h"
+
+#include <algorithm>
+
+#include "kana/kana_segment.h"
+#include "tools/kanafmt/encoding.h"
+#include "tools/kanafmt/options.h"
+
+show_line::show_line(const options &o, converter &conv) : o_(o), conv_(conv) {}
+
+void show_line::append(std::string &out, uint64_t line, std::string_view value, bool value_utf8,
+                       std::string_view result, bool result_utf8)
+{
+    if (has_fields(o_)) {
+        out.append(std::to_string(line));
+        out.push_back('\t');
+    }
+    append_bytes(value, value_utf8, false, out);
+    out.push_back('\t');
+    append_bytes(result, result_utf8, true, out);
+}
+
+// A value or a result in UTF-8.  Shift-JIS and EUC-JP are decoded.  In
+// EBCDIC every byte is shown as the code page 290 character it is, except
+// in a result the romaji and blanks, which are ASCII; and in double-byte
+// mode a double-byte section, as the module passes it through whole, is
+// shown as its characters, or as the hex of its bytes where the platform
+// has no converter for them.
+void show_line::append_bytes(std::string_view bytes, bool utf8, bool result, std::string &out)
+{
+    if (utf8) {
+        out.append(bytes);
+        return;
+    }
+    if (o_.enc != kana_encoding::ebcdic) {
+        conv_.to_utf8(bytes, out);
+        return;
+    }
+    const auto *p = reinterpret_cast<const uint8_t *>(bytes.data());
+    const int32_t n = static_cast<int32_t>(bytes.size());
+    const uint8_t dbcs = o_.dbcs ? 1 : 0;
+    for (int32_t i = 0; i < n;) {
+        const int32_t s = kana_segment(dbcs, DBCS_TYPE_EBCDIC, 1, p + i, n - i);
+        if (s < -1) {
+            const int32_t k = std::min(-s, n - i);
+            const std::string_view section = bytes.substr(static_cast<size_t>(i), static_cast<size_t>(k));
+            if (!conv_.ebcdic_section_to_utf8(section, out))
+                append_hex(section, out);
+            i += k;
+            continue;
+        }
+        const uint8_t b = p[i++];
+        if (result && (b == ' ' || b == '-' || (b >= 'A' && b <= 'Z')))
+            out.push_back(static_cast<char>(b));
+        else
+            append_utf8(out, ebcdic_character(b));
+    }
+}
+
+// `<0E 45 57 0F>`
+void show_line::append_hex(std::string_view bytes, std::string &out)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    out.push_back('<');
+    for (size_t i = 0; i < bytes.size(); i++) {
+        if (i > 0)
+            out.push_back(' ');
+        const auto b = static_cast<uint8_t>(bytes[i]);
+        out.push_back(digits[b >> 4]);
+        out.push_back(digits[b & 15]);
+    }
+    out.push_back('>');
+}

@@ -1,0 +1,160 @@
+#include "tools/kanafmt/value.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "support/fold.h"
+#include "tools/kanafmt/encoding.h"
+#include "tools/kanafmt/options.h"
+#include "tools/kanafmt/output.h"
+#include "tools/kanafmt/report.h"
+
+namespace {
+
+// A value far longer than most leaves its buffers at its size; they go
+// after it, so that memory follows the value at hand, not the longest seen.
+constexpr size_t KEPT_BUFFER = 4 << 20;
+
+template <class buffer>
+void release_if_large(buffer &b)
+{
+    if (b.capacity() > KEPT_BUFFER)
+        buffer().swap(b);
+}
+
+// Three bytes for every input byte: the longest result a value can have.
+int64_t full_width(std::string_view input)
+{
+    return 3 * static_cast<int64_t>(input.size());
+}
+
+}  // namespace
+
+value_formatter::value_formatter(const options &o, standin::format_function format, converter &conv,
+                                 report &rep)
+    : o_(o), format_(format), conv_(conv), report_(rep)
+{
+}
+
+bool value_formatter::to_encoding(const value_place &p, std::string_view raw, std::string_view &input)
+{
+    input = raw;
+    if (o_.utf8 && !o_.fold && holds_foldable_katakana(raw))
+        report_.warning(p.file, p.line, warning_kind::fullwidth_katakana,
+                        p.prefix + "full-width katakana are left as they are; --fold converts them");
+    if (o_.utf8) {
+        std::string_view text = raw;
+        if (o_.fold) {
+            folded_.clear();
+            fold_to_halfwidth_append(raw, folded_);
+            text = folded_;
+        }
+        utf8_fault fault;
+        if (!conv_.from_utf8(text, encoded_, fault)) {
+            std::string what;
+            if (fault.invalid) {
+                what = "not valid UTF-8 at byte " + std::to_string(fault.offset + 1);
+            } else {
+                char code[16];
+                std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(fault.character));
+                std::string ch;
+                append_utf8(ch, fault.character);
+                what = std::string(code) + " (" + ch + ") has no " + encoding_name(o_.enc) + " form";
+            }
+            report_.error(p.file, p.line, p.prefix + what + "; the value is written unchanged");
+            return false;
+        }
+        input = encoded_;
+    }
+    if (input.size() > MAX_VALUE) {
+        report_.error(p.file, p.line, p.prefix + "the value is longer than " + std::to_string(MAX_VALUE) +
+                                          " bytes; written unchanged");
+        return false;
+    }
+    return true;
+}
+
+// A value is at most MAX_VALUE bytes, so its full width is a 32-bit count.
+int32_t value_formatter::width_of(std::string_view input) const
+{
+    return o_.width > 0 ? o_.width : static_cast<int32_t>(full_width(input));
+}
+
+int32_t value_formatter::field_length(int32_t width, std::string_view input)
+{
+    return static_cast<int32_t>(std::min<int64_t>(width, full_width(input)));
+}
+
+int32_t value_formatter::run(const value_place &p, std::string_view input, int32_t width)
+{
+    const int32_t field = field_length(width, input);
+    const int32_t length = call(input, width, field, field_);
+    if (length < 0 || length > field) {
+        report_.error(p.file, p.line, p.prefix + "the module gave a result length of " + std::to_string(length) +
+                                          " for a field of " + std::to_string(field) + "; written unchanged");
+        return -1;
+    }
+    if (o_.report) {
+        const std::string_view trimmed = this->field(length);
+        report_.result(p.tally, trimmed, cut_by_width(input, width, trimmed));
+    }
+    return length;
+}
+
+std::string_view value_formatter::field(int32_t length) const
+{
+    return {reinterpret_cast<const char *>(field_.data()), static_cast<size_t>(length)};
+}
+
+int32_t value_formatter::call(std::string_view input, int32_t width, int32_t field_length,
+                              std::vector<uint8_t> &field)
+{
+    if (field.size() < static_cast<size_t>(field_length) + 1)
+        field.resize(static_cast<size_t>(field_length) + 1);
+    int32_t length = -1;
+    standin::call_format(format_, width, input.data(), static_cast<int32_t>(input.size()), field.data(),
+                         field_length, &length);
+    return length;
+}
+
+// True when the value at its full width gives a result other than
+// `result`.
+bool value_formatter::cut_by_width(std::string_view input, int32_t width, std::string_view result)
+{
+    if (o_.width == 0 || full_width(input) <= width)
+        return false;
+    const auto full = static_cast<int32_t>(full_width(input));
+    const int32_t length = call(input, full, full, whole_);
+    return length != static_cast<int32_t>(result.size()) ||
+           std::memcmp(whole_.data(), result.data(), result.size()) != 0;
+}
+
+void value_formatter::append_result(const value_place &p, std::string_view result, std::string &out)
+{
+    if (!o_.utf8) {
+        out.append(result);
+        return;
+    }
+    if (const size_t bad = conv_.to_utf8(result, out); bad > 0)
+        report_.error(p.file, p.line, p.prefix + "the result holds " + std::to_string(bad) +
+                                          " byte(s) that are not " + encoding_name(o_.enc) +
+                                          "; written as U+FFFD");
+}
+
+// A long result goes to the output without a copy of its own.
+void value_formatter::append_result(const value_place &p, std::string_view result, output &out)
+{
+    if (o_.utf8)
+        append_result(p, result, out.bytes());
+    else
+        out.append(result);
+}
+
+void value_formatter::release()
+{
+    release_if_large(field_);
+    release_if_large(whole_);
+    release_if_large(folded_);
+    release_if_large(encoded_);
+}

@@ -1,0 +1,72 @@
+// One value through the module: converted from UTF-8 (folded first) when
+// asked, formatted by $KANA at its width, and the result converted back.
+// The data errors and warnings of a value, and its result for --report, go
+// to the report.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "standin/standin_module.h"
+
+struct options;
+class converter;
+class output;
+class report;
+
+// Where a value is, in messages and in the report.
+struct value_place {
+    const std::string &file;
+    uint64_t line;
+    std::string prefix;  // "column 2: " in messages, "" for a whole value
+    size_t tally;        // the chosen field the report counts it under
+};
+
+class value_formatter {
+public:
+    value_formatter(const options &o, standin::format_function format, converter &conv, report &rep);
+
+    // The bytes of `raw` in the encoding, folded and converted from UTF-8
+    // with --utf8, into `input`; false, with the error reported, when they
+    // cannot be.
+    bool to_encoding(const value_place &p, std::string_view raw, std::string_view &input);
+
+    // The width a value of `input` is formatted at: --width, or three bytes
+    // for every input byte.
+    int32_t width_of(std::string_view input) const;
+
+    // The field the module writes into: no result is longer than three
+    // bytes for every input byte, so no more than that however wide the
+    // width (the module writes nothing past the field it is given).
+    static int32_t field_length(int32_t width, std::string_view input);
+
+    // `input` through the module at `width`: the result's length, its bytes
+    // in field(); or -1, with the error reported, when the module gives a
+    // length that cannot be.
+    int32_t run(const value_place &p, std::string_view input, int32_t width);
+
+    // The first `length` bytes of the field of the last run().
+    std::string_view field(int32_t length) const;
+
+    // Appends the result as written: back to UTF-8 with --utf8.
+    void append_result(const value_place &p, std::string_view result, std::string &out);
+    void append_result(const value_place &p, std::string_view result, output &out);
+
+    // Lets go of the buffers a far longer value than most has left large.
+    void release();
+
+private:
+    int32_t call(std::string_view input, int32_t width, int32_t field_length, std::vector<uint8_t> &field);
+    bool cut_by_width(std::string_view input, int32_t width, std::string_view result);
+
+    const options &o_;
+    standin::format_function format_;
+    converter &conv_;
+    report &report_;
+    std::vector<uint8_t> field_;
+    std::vector<uint8_t> whole_;
+    std::string folded_;
+    std::string encoded_;
+};
