@@ -1,11 +1,13 @@
-# Runs kanafmt on one large generated input with --threads 1 and with
-# --threads 8, and checks that both give the same output, the same messages
-# in the same order, the same report and the same exit status.
+# One table of cases, each run with --threads 1 and with --threads 8: both
+# must give the same output, the same messages in the same order, the same
+# --show lines and report and the same exit status, and that of the case.
+# Large generated inputs fall in many chunks; small ones show a case plainly.
 #
 #   -DPROGRAM=path        the program; -DEMULATOR=... runs it (Wine)
 #   -DEXAMPLES=file       the UTF-8 examples, the values the input is made of
 #   -DBAD=file            three values, the second not valid UTF-8
 #   -DFULLWIDTH=file      the examples in full-width katakana
+#   -DDATA=dir            the small inputs (tests/kanafmt/data)
 #   -DWORK=dir            where the input and the outputs are kept
 file(MAKE_DIRECTORY "${WORK}")
 if(EMULATOR)
@@ -29,6 +31,8 @@ file(WRITE "${WORK}/large.txt" "${text}ﾃｨｰ")
 string(REPLACE "\n" "\",\"x\ny\"\"z\",end\n\"" csv_records "${values}")
 string(REPEAT "\"${csv_records}last\",x\nshort\n" 1600 csv_text)
 file(WRITE "${WORK}/large.csv" "${csv_text}")
+# The same under a header that names its columns.
+file(WRITE "${WORK}/header.csv" "kana,x,y\n${csv_text}")
 # The same with full-width katakana, for the warnings given once an input.
 file(READ "${FULLWIDTH}" fullwidth)
 string(REPEAT "${fullwidth}\n" 200 block)
@@ -42,77 +46,121 @@ function(run name)
 endfunction()
 
 set(problems "")
+
+# check(name EXIT n [STDERR re] [OUTPUT file] [ONCE re] ARGS a...)
+#   STDERR   standard error of --threads 1 must match (default: empty)
+#   OUTPUT   standard output must equal this file
+#   ONCE     a warning that must come once for each of the two inputs
+function(check name)
+    cmake_parse_arguments(C "" "EXIT;STDERR;OUTPUT;ONCE" "ARGS" ${ARGN})
+    run(one --threads 1 ${C_ARGS})
+    run(eight --threads 8 ${C_ARGS})
+    set(p "")
+    file(READ "${WORK}/one.err" err)
+    if(DEFINED C_STDERR)
+        if(NOT err MATCHES "${C_STDERR}")
+            string(APPEND p "${name}: the messages of --threads 1 do not match ${C_STDERR}:\n${err}\n")
+        endif()
+    elseif(NOT err STREQUAL "")
+        string(APPEND p "${name}: unexpected messages:\n${err}\n")
+    endif()
+    if(C_ONCE)
+        string(REGEX MATCHALL "${C_ONCE}" given "${err}")
+        list(LENGTH given count)
+        if(NOT count EQUAL 2)
+            string(APPEND p "${name}: ${count} warnings '${C_ONCE}', expected 2, one for each input\n")
+        endif()
+    endif()
+    if(NOT one_status STREQUAL C_EXIT OR NOT eight_status STREQUAL C_EXIT)
+        string(APPEND p "${name}: exit status ${one_status} and ${eight_status}, expected ${C_EXIT}\n")
+    endif()
+    if(C_OUTPUT)
+        execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files "${WORK}/one.out" "${C_OUTPUT}"
+            RESULT_VARIABLE differs)
+        if(differs)
+            string(APPEND p "${name}: standard output of --threads 1 differs from ${C_OUTPUT}\n")
+        endif()
+    endif()
+    foreach(stream out err)
+        execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files
+            "${WORK}/one.${stream}" "${WORK}/eight.${stream}" RESULT_VARIABLE differs)
+        if(differs)
+            string(APPEND p "${name}: standard ${stream} of --threads 1 and --threads 8 differ "
+                "(${WORK}/${name}-one.${stream}, ${WORK}/${name}-eight.${stream})\n")
+        endif()
+    endforeach()
+    if(p)
+        foreach(stream out err)
+            file(RENAME "${WORK}/one.${stream}" "${WORK}/${name}-one.${stream}")
+            file(RENAME "${WORK}/eight.${stream}" "${WORK}/${name}-eight.${stream}")
+        endforeach()
+    endif()
+    set(problems "${problems}${p}" PARENT_SCOPE)
+endfunction()
+
 # Files that cannot be opened: more of them in a row than chunks are in
 # flight, each message in its place.
 set(missing "")
 foreach(i RANGE 1 40)
     list(APPEND missing "${WORK}/no-such-file-${i}")
 endforeach()
-# UTF-8 lines, with files that cannot be opened between two inputs; then
-# fixed-length records, the last one short; then each value shown beside
-# its result; then fields of CSV records; then the warnings given once an
-# input.
-foreach(mode lines records show csv show_csv warnings lookalike)
-    set(exit 1)
-    set(once "")  # a warning that must come once for each of the two inputs
-    if(mode STREQUAL warnings)
-        # Full-width katakana without --fold: one warning for each input,
-        # at its first record, among the errors.
-        set(args --utf8 --report "${WORK}/fullwidth.txt" "${WORK}/fullwidth.txt")
-        set(expected "^kanafmt: [^\n]*fullwidth.txt:1: full-width katakana are left as they are; --fold converts them\n")
-        set(once "full-width katakana are left")
-    elseif(mode STREQUAL lookalike)
-        # UTF-8 read as Shift-JIS: one warning for each input, whose first
-        # 64 KiB are valid UTF-8 (those of large.txt are not).
-        set(args "${WORK}/fullwidth.txt" "${WORK}/large.txt" "${WORK}/fullwidth.txt")
-        set(expected "^kanafmt: [^\n]*fullwidth.txt: looks like UTF-8; use --utf8\n")
-        set(once "txt: looks like UTF-8")
-        set(exit 0)
-    elseif(mode STREQUAL lines)
-        set(args --utf8 --report --width 12 "${WORK}/large.txt" ${missing} "${WORK}/large.txt")
-        set(expected "cannot open .*no-such-file-40.*further errors not shown\n.*kana left in the output")
-    elseif(mode STREQUAL csv)
-        set(args --utf8 --csv --column 2,1 --report --width 12 "${WORK}/large.csv")
-        set(expected "large.csv:27: the record has 1 field, no column 2; written unchanged.*further errors not shown\n.*column 2\n.*column 1\n")
-    elseif(mode STREQUAL show_csv)
-        # The record numbers of --show are those of the messages: the
-        # header is record 1.
-        set(args --utf8 --csv --header --column 2 --show --width 12 "${WORK}/large.csv")
-        set(expected "large.csv:27: the record has 1 field, no column 2; written unchanged")
-    elseif(mode STREQUAL show)
-        set(args --utf8 --fold --show --width 12 "${WORK}/large.txt")
-        set(expected "large.txt:[0-9]+: not valid UTF-8 at byte 1.*further errors not shown\n$")
-    else()
-        set(args --record-length 13 --fixed --width 30 --report "${WORK}/large.txt")
-        set(expected "large.txt:[0-9]+: the last record is [0-9]+ bytes.*kana left in the output")
-    endif()
-    run(one --threads 1 ${args})
-    run(eight --threads 8 ${args})
-    file(READ "${WORK}/one.err" err)
-    if(NOT err MATCHES "${expected}")
-        string(APPEND problems "${mode}: the messages of --threads 1 do not match ${expected}:\n${err}\n")
-    endif()
-    if(once)
-        string(REGEX MATCHALL "${once}" given "${err}")
-        list(LENGTH given count)
-        if(NOT count EQUAL 2)
-            string(APPEND problems "${mode}: ${count} warnings '${once}', expected 2, one for each input\n")
-        endif()
-    endif()
-    if(NOT one_status STREQUAL exit OR NOT eight_status STREQUAL exit)
-        string(APPEND problems "${mode}: exit status ${one_status} and ${eight_status}, expected ${exit}\n")
-    endif()
-    foreach(stream out err)
-        execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files
-            "${WORK}/one.${stream}" "${WORK}/eight.${stream}" RESULT_VARIABLE differs)
-        if(differs)
-            file(RENAME "${WORK}/eight.${stream}" "${WORK}/${mode}-eight.${stream}")
-            file(RENAME "${WORK}/one.${stream}" "${WORK}/${mode}-one.${stream}")
-            string(APPEND problems "${mode}: standard ${stream} of --threads 1 and --threads 8 differ "
-                "(${WORK}/${mode}-one.${stream}, ${WORK}/${mode}-eight.${stream})\n")
-        endif()
-    endforeach()
+
+# UTF-8 lines, with files that cannot be opened between two inputs.
+check(lines EXIT 1 ARGS --utf8 --report --width 12 "${WORK}/large.txt" ${missing} "${WORK}/large.txt"
+    STDERR "cannot open .*no-such-file-40.*further errors not shown\n.*kana left in the output")
+# Fixed-length records, the last one short.
+check(records EXIT 1 ARGS --record-length 13 --fixed --width 30 --report "${WORK}/large.txt"
+    STDERR "large.txt:[0-9]+: the last record is [0-9]+ bytes.*kana left in the output")
+# Each value shown beside its result.
+check(show EXIT 1 ARGS --utf8 --fold --show --width 12 "${WORK}/large.txt"
+    STDERR "large.txt:[0-9]+: not valid UTF-8 at byte 1.*further errors not shown\n$")
+# Fields of CSV records.
+check(csv EXIT 1 ARGS --utf8 --csv --column 2,1 --report --width 12 "${WORK}/large.csv"
+    STDERR "large.csv:27: the record has 1 field, no column 2. written unchanged.*further errors not shown\n.*column 2\n.*column 1\n")
+# The record numbers of --show are those of the messages, the header
+# record 1; the report counts the header among the records.
+check(show_csv EXIT 1 ARGS --utf8 --csv --header --column 2 --show --width 12 "${WORK}/large.csv"
+    STDERR "large.csv:27: the record has 1 field, no column 2. written unchanged")
+check(header_report EXIT 1 ARGS --utf8 --csv --header --column x,kana --report "${WORK}/header.csv"
+    STDERR "header.csv:28: the record has 1 field, no column x.*records read +43201  \\(headers included\\)\n  records written +43201  \\(headers included\\)\n")
+# A --column name the header lacks, in every place of the list: nothing
+# of the input is formatted, though the other names are there.
+foreach(list zz,kana,x kana,zz,x kana,x,zz)
+    check(column_missing_${list} EXIT 1 ARGS --utf8 --csv --header --column ${list} "${WORK}/header.csv"
+        OUTPUT "${WORK}/header.csv"
+        STDERR "^kanafmt: [^\n]*header.csv:1: the header has no column named 'zz'. its columns are 'kana', 'x', 'y'. the records of this input are written unchanged\n$")
+    string(REPLACE "kana" "a" small "${list}")
+    string(REPLACE "x" "b" small "${small}")
+    check(column_missing_small_${small} EXIT 1 ARGS --csv --header --column ${small} "${DATA}/three.csv"
+        OUTPUT "${DATA}/three.csv"
+        STDERR "^kanafmt: [^\n]*three.csv:1: the header has no column named 'zz'. its columns are 'a', 'b', 'c'. the records of this input are written unchanged\n$")
 endforeach()
+# The warnings given once an input: full-width katakana without --fold,
+# at its first record, among the errors.
+check(warnings EXIT 1 ARGS --utf8 --report "${WORK}/fullwidth.txt" "${WORK}/fullwidth.txt"
+    STDERR "^kanafmt: [^\n]*fullwidth.txt:1: full-width katakana are left as they are. --fold converts them\n"
+    ONCE "full-width katakana are left")
+# UTF-8 read as Shift-JIS: one warning for each input whose first 64 KiB
+# are valid UTF-8 (those of large.txt are not).
+check(lookalike EXIT 0 ARGS "${WORK}/fullwidth.txt" "${WORK}/large.txt" "${WORK}/fullwidth.txt"
+    STDERR "^kanafmt: [^\n]*fullwidth.txt: looks like UTF-8. use --utf8\n" ONCE "txt: looks like UTF-8")
+# Shift-JIS read with --utf8: one warning for the input, and the data
+# error of the value; no full-width hint, though the bytes of 上が (8F E3
+# 82 AA) hold those of オ in UTF-8 (E3 82 AA).
+check(not_utf8 EXIT 1 ARGS --utf8 "${DATA}/kanji_not_utf8.sjis" OUTPUT "${DATA}/kanji_not_utf8.sjis"
+    STDERR "^kanafmt: [^\n]*kanji_not_utf8.sjis: does not look like UTF-8. without --utf8 it is read as Shift-JIS\nkanafmt: [^\n]*kanji_not_utf8.sjis:1: not valid UTF-8 at byte 1. the value is written unchanged\n$")
+# A file without katakana comes out as it went in: CRLF kept, the last
+# line without a line end given none.
+check(no_katakana EXIT 0 ARGS "${DATA}/no_kana.sjis" OUTPUT "${DATA}/no_kana.sjis")
+# --show writes control characters in a visible form: one line for each
+# value, one tab between the value and the result (EBCDIC 25 is a line
+# feed); an EBCDIC result without the record's blanks at its end.
+file(WRITE "${WORK}/controls.show" "ｱ\\tb\\x0D\\x01ｲ\tA\\tb\\x0D\\x01I\nｳ\tU\n")
+check(show_controls EXIT 0 ARGS --show "${DATA}/controls.sjis" OUTPUT "${WORK}/controls.show")
+file(WRITE "${WORK}/controls.ebcdic.show" "ｱ\\nｲ\tA\\nI\n")
+check(show_controls_ebcdic EXIT 0 ARGS --show --encoding ebcdic "${DATA}/controls.ebcdic"
+    OUTPUT "${WORK}/controls.ebcdic.show")
+
 if(problems)
     message(FATAL_ERROR "${problems}")
 endif()

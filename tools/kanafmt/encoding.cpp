@@ -184,6 +184,55 @@ bool looks_like_utf8(std::string_view head, bool whole)
     return japanese;
 }
 
+bool is_utf8_head(std::string_view head, bool whole)
+{
+    const auto *p = reinterpret_cast<const uint8_t *>(head.data());
+    const size_t n = head.size();
+    const size_t stop = valid_utf8_prefix(head);
+    return stop == n || (!whole && cut_sequence(p + stop, n - stop));
+}
+
+void make_controls_visible(std::string &text, size_t from)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    auto control = [&](size_t i) {
+        const auto b = static_cast<uint8_t>(text[i]);
+        if (b < 0x20 || b == 0x7F)
+            return 1;
+        // U+0080 to U+009F: C2 80 to C2 9F.
+        if (b == 0xC2 && i + 1 < text.size() && static_cast<uint8_t>(text[i + 1]) >= 0x80 &&
+            static_cast<uint8_t>(text[i + 1]) <= 0x9F)
+            return 2;
+        return 0;
+    };
+    size_t i = from;
+    while (i < text.size() && control(i) == 0)
+        i++;
+    if (i == text.size())
+        return;
+    std::string shown(text, i);
+    text.resize(i);
+    for (size_t j = 0; j < shown.size();) {
+        const auto b = static_cast<uint8_t>(shown[j]);
+        const auto c1 = j + 1 < shown.size() ? static_cast<uint8_t>(shown[j + 1]) : 0;
+        if (b == '\t') {
+            text.append("\\t");
+        } else if (b == '\n') {
+            text.append("\\n");
+        } else if (b < 0x20 || b == 0x7F || (b == 0xC2 && c1 >= 0x80 && c1 <= 0x9F)) {
+            const uint8_t code = b == 0xC2 ? c1 : b;
+            text.append("\\x");
+            text.push_back(digits[code >> 4]);
+            text.push_back(digits[code & 15]);
+            j += b == 0xC2 ? 2 : 1;
+            continue;
+        } else {
+            text.push_back(static_cast<char>(b));
+        }
+        j++;
+    }
+}
+
 #if defined(_WIN32)
 
 struct converter::platform {

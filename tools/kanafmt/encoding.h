@@ -34,6 +34,16 @@ size_t valid_utf8_prefix(std::string_view text);
 // D0 B7, does), so two-byte sequences alone never count.
 bool looks_like_utf8(std::string_view head, bool whole);
 
+// True when `head`, the first bytes of an input (all of it when `whole`),
+// is valid UTF-8, but for a character cut at its end when not `whole`.
+bool is_utf8_head(std::string_view head, bool whole);
+
+// The control characters of the UTF-8 text from byte `from` of `text` in a
+// visible form, so that a line of them stays one line with the tabs it
+// had: a tab as \t, a line feed as \n, every other C0 or C1 control and
+// DEL as \xNN (its code).
+void make_controls_visible(std::string &text, size_t from);
+
 class converter {
 public:
     explicit converter(kana_encoding e);

@@ -3,7 +3,15 @@
 #include <algorithm>
 
 #include "tools/kanafmt/csv.h"
+#include "tools/kanafmt/encoding.h"
 #include "tools/kanafmt/options.h"
+
+namespace {
+
+// The header's columns a reason names at most.
+constexpr size_t NAMES_SHOWN = 8;
+
+}  // namespace
 
 std::string column_label(const column_choice &c)
 {
@@ -16,6 +24,7 @@ std::string field_label(const byte_field &f)
 }
 
 bool resolve_columns(const std::vector<column_choice> &columns, const std::vector<std::string> &header,
+                     const std::function<std::string(const std::string &)> &shown,
                      std::vector<size_t> &resolved, std::string &why)
 {
     resolved.clear();
@@ -26,7 +35,13 @@ bool resolve_columns(const std::vector<column_choice> &columns, const std::vecto
         }
         const auto it = std::find(header.begin(), header.end(), c.name);
         if (it == header.end()) {
-            why = "the header has no column named '" + c.name + "'";
+            // The names as they are spelt, so that a wrong case or a stray
+            // blank is seen at once.
+            why = "the header has no column named '" + c.name + "'; its " +
+                  (header.size() > NAMES_SHOWN ? std::to_string(header.size()) + " columns begin " : "columns are ");
+            for (size_t i = 0; i < header.size() && i < NAMES_SHOWN; i++)
+                why += (i > 0 ? ", '" : "'") + shown(header[i]) + "'";
+            resolved.clear();
             return false;
         }
         resolved.push_back(static_cast<size_t>(it - header.begin()));
@@ -34,7 +49,7 @@ bool resolve_columns(const std::vector<column_choice> &columns, const std::vecto
     return true;
 }
 
-bool columns_of_input(const options &o, std::string_view header, std::vector<size_t> &columns,
+bool columns_of_input(const options &o, std::string_view header, converter &conv, std::vector<size_t> &columns,
                       std::string &why)
 {
     std::vector<std::string> names;
@@ -55,7 +70,16 @@ bool columns_of_input(const options &o, std::string_view header, std::vector<siz
             names.push_back(data);
         }
     }
-    return resolve_columns(o.columns, names, columns, why);
+    const auto shown = [&](const std::string &name) {
+        std::string text;
+        if (o.utf8)
+            text = name;
+        else
+            conv.to_utf8(name, text);
+        make_controls_visible(text, 0);
+        return text;
+    };
+    return resolve_columns(o.columns, names, shown, columns, why);
 }
 
 std::string chosen_label(const options &o, size_t i)

@@ -81,8 +81,11 @@ void formatter::record_at(const std::string &file, uint64_t line, const record &
 
 void formatter::header_record(const std::string &file, uint64_t line, const record &r)
 {
+    // A record among the records read and written, as messages number it.
+    report_.value_read(r.value.size() + r.end.size());
     if (!no_columns_.empty())
         report_.error(file, line, no_columns_ + "; the records of this input are written unchanged");
+    report_.value_written();
     if (o_.show)
         return;
     std::string &out = out_.bytes();
@@ -94,15 +97,12 @@ void formatter::header_record(const std::string &file, uint64_t line, const reco
 // The line end written after a record: none between fixed-length records
 // written whole (--fixed), so that they read back as such; otherwise a line
 // feed after each result of a fixed-length record.  A line or a CSV record
-// keeps its own; a last line without one gets one when the whole line is
-// the value, and none when only fields of it are formatted.
+// keeps its own, and a last line without one gets none.
 std::string_view formatter::end_of(const record &r) const
 {
     if (o_.record_length > 0)
         return o_.fixed ? std::string_view() : std::string_view("\n");
-    if (has_fields(o_) || !r.end.empty())
-        return r.end;
-    return "\n";
+    return r.end;
 }
 
 // A record over the limit, as it comes: in pieces (or whole, when it fit
@@ -113,21 +113,19 @@ void formatter::over_limit(const std::string &file, uint64_t line, const record 
     const bool first = !r.over_limit || r.first_piece;
     const bool last = !r.over_limit || r.last_piece;
     std::string &out = out_.bytes();
-    const std::string shown = "[not formatted: longer than " + std::to_string(o_.max_record) + " bytes]";
     if (first) {
         report_.value_read(0);
         report_.error(file, line, "the record is longer than " + std::to_string(o_.max_record) +
                                       " bytes (--max-record-length); copied unchanged");
-        if (o_.show && has_fields(o_))
-            out.append(std::to_string(line) + "\t" + shown + "\n");
-        else if (o_.show)
-            out.append(shown);
+        if (o_.show)
+            show_.append(out, line, "[longer than " + std::to_string(o_.max_record) + " bytes]", true,
+                         "[not formatted]", true);
     }
     report_.more_bytes_read(r.value.size() + r.end.size());
     if (!o_.show)
         out_.append(r.value);
     if (last) {
-        if (!o_.show || !has_fields(o_))
+        if (!o_.show)
             out.append(end_of(r));
         report_.value_written();
     }
@@ -138,29 +136,30 @@ void formatter::whole_value(const value_place &p, std::string_view raw, std::str
 {
     std::string_view input;
     if (!value_.to_encoding(p, raw, input)) {
-        write_unchanged(raw, end);
+        write_unchanged(p, raw, end);
         return;
     }
     const int32_t width = value_.width_of(input);
     const int32_t length = value_.run(p, input, width);
     if (length < 0) {
-        write_unchanged(raw, end);
+        write_unchanged(p, raw, end);
+        return;
+    }
+    std::string &out = out_.bytes();
+    if (o_.show) {
+        // The result of --show is checked as the one written.
+        const std::string_view result = value_.field(length);
+        converted_.clear();
+        if (o_.utf8)
+            value_.append_result(p, result, converted_);
+        show_.append(out, p.line, o_.utf8 ? raw : input, o_.utf8, o_.utf8 ? converted_ : result, o_.utf8);
+        report_.value_written();
         return;
     }
     // --fixed writes the whole field: the module's, and the blanks (20) of
     // the width beyond it.
     const int32_t field = value_formatter::field_length(width, input);
-    const std::string_view result = value_.field(o_.fixed ? field : length);
-    std::string &out = out_.bytes();
-    if (o_.show) {
-        // The result of --show is checked as the one written.
-        converted_.clear();
-        if (o_.utf8)
-            value_.append_result(p, result, converted_);
-        show_.append(out, p.line, o_.utf8 ? raw : input, o_.utf8, o_.utf8 ? converted_ : result, o_.utf8);
-    } else {
-        value_.append_result(p, result, out_);
-    }
+    value_.append_result(p, value_.field(o_.fixed ? field : length), out_);
     if (o_.fixed)
         out_.pad(static_cast<uint64_t>(width - field));
     out.append(end);
@@ -174,7 +173,7 @@ void formatter::csv_fields(const value_place &record_place, const record &r)
     split_csv_fields(r.value, o_.separator, fields_);
     // An empty line holds no fields: copied as it is.
     if (r.value.empty() || chosen_.empty()) {
-        write_unchanged(r.value, end);
+        write_unchanged(record_place, r.value, end);
         return;
     }
     if (chosen_.back().first >= fields_.size()) {
@@ -184,7 +183,7 @@ void formatter::csv_fields(const value_place &record_place, const record &r)
                       "the record has " + std::to_string(fields_.size()) + " field" +
                           (fields_.size() == 1 ? "" : "s") + ", no " +
                           column_label(o_.columns[missing->second]) + "; written unchanged");
-        write_unchanged(r.value, end);
+        write_unchanged(record_place, r.value, end);
         return;
     }
     chosen_fields_.clear();
@@ -206,7 +205,7 @@ void formatter::byte_fields(const value_place &record_place, const record &r)
         report_.error(record_place.file, record_place.line,
                       "the record is " + std::to_string(r.value.size()) + " bytes, too short for the " +
                           field_label(*short_of) + "; written unchanged");
-        write_unchanged(r.value, end);
+        write_unchanged(record_place, r.value, end);
         return;
     }
     chosen_fields_.clear();
@@ -259,14 +258,13 @@ void formatter::format_fields(const value_place &record_place, const record &r, 
                 out.append(raw);
             continue;
         }
-        const std::string_view result = value_.field(length);
         if (o_.show && !o_.utf8) {
-            show_field(p.line, input, result);
+            show_field(p.line, input, value_.field(length));
             continue;
         }
         // With --utf8 the result shown is the one written, checked alike.
         converted_.clear();
-        value_.append_result(p, result, converted_);
+        value_.append_result(p, value_.field(length), converted_);
         if (o_.show) {
             show_field(p.line, data, converted_);
             continue;
@@ -290,21 +288,19 @@ void formatter::format_fields(const value_place &record_place, const record &r, 
 // --utf8, bytes of the encoding otherwise.
 void formatter::show_field(uint64_t line, std::string_view value, std::string_view result)
 {
-    std::string &out = out_.bytes();
-    show_.append(out, line, value, o_.utf8, result, o_.utf8);
-    out.push_back('\n');
+    show_.append(out_.bytes(), line, value, o_.utf8, result, o_.utf8);
 }
 
-void formatter::write_unchanged(std::string_view raw, std::string_view end)
+// With --show, the line of a whole value; a record whose fields are not
+// formatted has none.
+void formatter::write_unchanged(const value_place &p, std::string_view raw, std::string_view end)
 {
     std::string &out = out_.bytes();
-    if (o_.show && !has_fields(o_)) {
-        out.append(raw);
-        out.push_back('\t');
-    }
-    if (!o_.show || !has_fields(o_)) {
+    if (!o_.show) {
         out.append(raw);
         out.append(end);
+    } else if (!has_fields(o_)) {
+        show_.append(out, p.line, raw, o_.utf8, raw, o_.utf8);
     }
     report_.value_written();
     out_.flush(false);

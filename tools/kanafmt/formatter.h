@@ -57,7 +57,7 @@ private:
     void byte_fields(const value_place &p, const record &r);
     void format_fields(const value_place &record_place, const record &r, std::string_view end);
     void show_field(uint64_t line, std::string_view value, std::string_view result);
-    void write_unchanged(std::string_view raw, std::string_view end);
+    void write_unchanged(const value_place &p, std::string_view raw, std::string_view end);
     std::string_view end_of(const record &r) const;
 
     const options &o_;

@@ -33,14 +33,18 @@ std::unique_ptr<record_splitter> make_record_splitter(const options &o)
     return make_line_splitter();
 }
 
-std::string utf8_lookalike(const options &o, const std::string &name, record_reader &reader)
+std::string encoding_warning(const options &o, const std::string &name, record_reader &reader, converter &conv)
 {
-    if (o.utf8)
-        return {};
     const std::string_view head = reader.head(UTF8_LOOK);
-    if (!looks_like_utf8(head, head.size() < UTF8_LOOK))
+    const bool whole = head.size() < UTF8_LOOK;
+    if (!o.utf8)
+        return looks_like_utf8(head, whole) ? "kanafmt: " + shown_name(name) + ": looks like UTF-8; use --utf8\n"
+                                            : std::string();
+    std::string decoded;
+    if (is_utf8_head(head, whole) || conv.to_utf8(head, decoded) > 0)
         return {};
-    return "kanafmt: " + shown_name(name) + ": looks like UTF-8; use --utf8\n";
+    return "kanafmt: " + shown_name(name) + ": does not look like UTF-8; without --utf8 it is read as " +
+           encoding_name(o.enc) + "\n";
 }
 
 struct pipeline::worker {
@@ -65,6 +69,7 @@ pipeline::pipeline(const options &o, standin::format_function format, report &to
 {
     for (int i = 0; i < threads; i++)
         workers_.push_back(std::make_unique<worker>(o, format));
+    reader_conv_ = std::make_unique<converter>(o.enc);
 }
 
 pipeline::~pipeline() = default;
@@ -76,6 +81,10 @@ bool pipeline::ready(std::string &why) const
             why = w->conv.error();
             return false;
         }
+    if (!reader_conv_->ready()) {
+        why = reader_conv_->error();
+        return false;
+    }
     return true;
 }
 
@@ -200,7 +209,7 @@ bool pipeline::read(size_t i)
     in->interactive = is_terminal(file);
     const std::unique_ptr<record_splitter> split = make_record_splitter(o_);
     record_reader reader(file, *split, in->interactive, static_cast<size_t>(o_.max_record));
-    if (std::string warning = utf8_lookalike(o_, name, reader); !warning.empty())
+    if (std::string warning = encoding_warning(o_, name, reader, *reader_conv_); !warning.empty())
         note(std::move(warning));
     // A terminal is answered a record at a time.
     const size_t chunk_bytes = in->interactive ? 1 : CHUNK_BYTES;
@@ -211,7 +220,8 @@ bool pipeline::read(size_t i)
         // which names nothing.
         has_header = o_.header && reader.next(header);
         const bool names = has_header && !header.over_limit;
-        columns_of_input(o_, names ? header.value : std::string_view(), in->columns, in->no_columns);
+        columns_of_input(o_, names ? header.value : std::string_view(), *reader_conv_, in->columns,
+                         in->no_columns);
     }
     uint64_t line = 1;  // the number of the next record
     bool more = true;

@@ -35,10 +35,10 @@ std::unique_ptr<record_splitter> make_record_splitter(const options &o);
 // How much of an input looks_like_utf8() is asked about.
 constexpr size_t UTF8_LOOK = 64 << 10;
 
-// The warning for an input that is read as the encoding but looks like
-// UTF-8 (looks_like_utf8() of its head()), with its line end; empty when it
-// does not, or --utf8 is given.
-std::string utf8_lookalike(const options &o, const std::string &name, record_reader &reader);
+// The warning for an input whose head() looks like UTF-8 (looks_like_utf8())
+// when it is read as the encoding, or with --utf8 is not UTF-8 but reads as
+// the encoding without a fault; with its line end, empty when there is none.
+std::string encoding_warning(const options &o, const std::string &name, record_reader &reader, converter &conv);
 
 // The calling thread reads the inputs and cuts them into chunks of whole
 // records (the record reader finds where they end); a worker splits a
@@ -104,6 +104,7 @@ private:
     progress &bar_;
     bool inline_;             // one thread: the calling thread formats and writes each chunk
     std::vector<std::unique_ptr<worker>> workers_;
+    std::unique_ptr<converter> reader_conv_;  // the reader's: header names and the head of an input
     std::vector<chunk> slots_;
     size_t budget_;           // the input bytes in flight that the reader waits beyond
     std::mutex mutex_;

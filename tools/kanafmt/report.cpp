@@ -265,8 +265,10 @@ void report::print(converter &conv) const
         print_field(t_.fields[0], "  ", conv);
         return;
     }
-    std::fprintf(stderr, "  records read             %" PRIu64 "\n", c.read);
-    std::fprintf(stderr, "  records written          %" PRIu64 "\n", c.written);
+    // The header is a record, as messages number it.
+    const char *header = o_.header ? "  (headers included)" : "";
+    std::fprintf(stderr, "  records read             %" PRIu64 "%s\n", c.read, header);
+    std::fprintf(stderr, "  records written          %" PRIu64 "%s\n", c.written, header);
     std::fprintf(stderr, "  errors                   %" PRIu64 "\n", c.errors);
     for (size_t i = 0; i < t_.fields.size(); i++) {
         std::fprintf(stderr, "  %s\n", chosen_label(o_, i).c_str());

@@ -18,6 +18,7 @@ void show_line::append(std::string &out, uint64_t line, std::string_view value, 
     append_bytes(value, value_utf8, false, out);
     out.push_back('\t');
     append_bytes(result, result_utf8, true, out);
+    out.push_back('\n');
 }
 
 // A value or a result in UTF-8.  Shift-JIS and EUC-JP are decoded.  In
@@ -25,17 +26,23 @@ void show_line::append(std::string &out, uint64_t line, std::string_view value, 
 // in a result the romaji and blanks, which are ASCII; and in double-byte
 // mode a double-byte section, as the module passes it through whole, is
 // shown as its characters, or as the hex of its bytes where the platform
-// has no converter for them.
+// has no converter for them.  An EBCDIC result is shown without the
+// record's blanks (40) at its end, as the module leaves out the blanks (20)
+// at the end of every other result.
 void show_line::append_bytes(std::string_view bytes, bool utf8, bool result, std::string &out)
 {
-    if (utf8) {
+    const size_t from = out.size();
+    if (utf8)
         out.append(bytes);
-        return;
-    }
-    if (o_.enc != kana_encoding::ebcdic) {
+    else if (o_.enc != kana_encoding::ebcdic)
         conv_.to_utf8(bytes, out);
-        return;
-    }
+    else
+        append_ebcdic(result ? bytes.substr(0, bytes.find_last_not_of('\x40') + 1) : bytes, result, out);
+    make_controls_visible(out, from);
+}
+
+void show_line::append_ebcdic(std::string_view bytes, bool result, std::string &out)
+{
     const auto *p = reinterpret_cast<const uint8_t *>(bytes.data());
     const int32_t n = static_cast<int32_t>(bytes.size());
     const uint8_t dbcs = o_.dbcs ? 1 : 0;

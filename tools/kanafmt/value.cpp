@@ -40,7 +40,9 @@ value_formatter::value_formatter(const options &o, standin::format_function form
 bool value_formatter::to_encoding(const value_place &p, std::string_view raw, std::string_view &input)
 {
     input = raw;
-    if (o_.utf8 && !o_.fold && holds_foldable_katakana(raw))
+    // Only a value that is UTF-8 holds katakana: bytes of another encoding
+    // may hold the bytes of one (Shift-JIS 上が, 8F E3 82 AA, holds E3 82 AA).
+    if (o_.utf8 && !o_.fold && holds_foldable_katakana(raw) && valid_utf8_prefix(raw) == raw.size())
         report_.warning(p.file, p.line, warning_kind::fullwidth_katakana,
                         p.prefix + "full-width katakana are left as they are; --fold converts them");
     if (o_.utf8) {
