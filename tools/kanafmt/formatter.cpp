@@ -1,8 +1,6 @@
 #include "tools/kanafmt/formatter.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstring>
 
 #include "tools/kanafmt/fields.h"
 #include "tools/kanafmt/options.h"

@@ -47,15 +47,18 @@ std::string encoding_warning(const options &o, const std::string &name, record_r
            encoding_name(o.enc) + "\n";
 }
 
+// On one thread the worker writes to the run's output `out`; on many, to
+// one of its own that the writer writes.
 struct pipeline::worker {
-    worker(const options &o, standin::format_function format)
-        : conv(o.enc), out(nullptr, true), rep(o), f(o, format, conv, out, rep), split(make_record_splitter(o))
+    worker(const options &o, standin::format_function format, output *out)
+        : conv(o.enc), kept(nullptr, true), rep(o), f(o, format, conv, out != nullptr ? *out : kept, rep),
+          split(make_record_splitter(o))
     {
         rep.keep_for_writer();
     }
 
     converter conv;
-    output out;
+    output kept;
     report rep;
     formatter f;
     std::unique_ptr<record_splitter> split;
@@ -68,7 +71,7 @@ pipeline::pipeline(const options &o, standin::format_function format, report &to
       budget_(slots_.size() * CHUNK_BYTES + static_cast<size_t>(o.max_record))
 {
     for (int i = 0; i < threads; i++)
-        workers_.push_back(std::make_unique<worker>(o, format));
+        workers_.push_back(std::make_unique<worker>(o, format, inline_ ? &out : nullptr));
     reader_conv_ = std::make_unique<converter>(o.enc);
 }
 
@@ -147,6 +150,7 @@ pipeline::chunk *pipeline::acquire()
         return nullptr;
     chunk &c = slots_[submitted_ % slots_.size()];
     c.in.reset();
+    c.view = {};
     c.bytes.clear();
     c.note.clear();
     c.piece = {};
@@ -162,7 +166,6 @@ void pipeline::submit(chunk &c)
 {
     if (inline_) {
         submitted_++;
-        in_flight_ += c.bytes.size();
         if (!c.done && !stop_)
             format_chunk(*workers_[0], c);
         write_chunk(c);
@@ -189,6 +192,24 @@ void pipeline::note(std::string text)
         c->note = std::move(text);
         c->done = true;
         submit(*c);
+    }
+}
+
+// Puts `bytes`, the records of chunk `c` or its piece, where the worker
+// reads them: on one thread they are read before the reader reads on, on
+// many they are copied.
+void pipeline::keep(chunk &c, std::string_view bytes)
+{
+    if (inline_) {
+        c.view = bytes;
+        return;
+    }
+    c.bytes.assign(bytes);
+    c.view = c.bytes;
+    if (c.piece.over_limit) {
+        const size_t value = c.piece.value.size();
+        c.piece.value = c.view.substr(0, value);
+        c.piece.end = c.view.substr(value);
     }
 }
 
@@ -234,9 +255,10 @@ bool pipeline::read(size_t i)
         c->first = first;
         c->line = line;
         uint64_t count = 0;
+        std::string_view bytes;
         if (has_header) {
             // The header goes alone into the first chunk.
-            move_into(c->bytes, header);
+            bytes = {header.value.data(), header.value.size() + header.end.size()};
             c->header = !header.over_limit;
             if (header.over_limit)
                 c->piece = header;
@@ -244,8 +266,9 @@ bool pipeline::read(size_t i)
                 count = 1;
             has_header = false;
         } else {
-            more = reader.next_records(c->bytes, chunk_bytes, c->piece, count);
+            more = reader.next_records(chunk_bytes, bytes, c->piece, count);
         }
+        keep(*c, bytes);
         // The pieces of a record over the limit are one record.
         if (c->piece.over_limit)
             count = c->piece.last_piece ? 1 : 0;
@@ -300,7 +323,7 @@ void pipeline::format_chunk(worker &w, chunk &c)
     if (c.piece.over_limit) {
         w.f.format_record(in.shown, c.line, c.piece);
     } else {
-        std::string_view rest = c.bytes;
+        std::string_view rest = c.view;
         uint64_t line = c.line;
         record r;
         while (const size_t n = w.split->find(rest, true, r)) {
@@ -312,7 +335,8 @@ void pipeline::format_chunk(worker &w, chunk &c)
             rest.remove_prefix(n);
         }
     }
-    w.out.hand_over(c.output);
+    if (!inline_)
+        w.kept.hand_over(c.output);
     w.rep.hand_over(c.tallied);
 }
 
@@ -355,7 +379,6 @@ void pipeline::write_chunk(chunk &c)
     c.output.shrink();
     if (inline_) {
         written_++;
-        in_flight_ -= input_size;
         return;
     }
     bool wake;

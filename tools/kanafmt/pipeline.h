@@ -46,7 +46,9 @@ std::string encoding_warning(const options &o, const std::string &name, record_r
 // formatter, converter and host settings; the writer writes the chunks
 // strictly in input order and takes their tallies into `total`.  With one
 // thread the calling thread is the worker and the writer too, chunk by
-// chunk.  A ring of slots bounds the chunks in flight, and so the memory.
+// chunk: the chunk shows the reader's own bytes, and the worker writes to
+// the output itself.  A ring of slots bounds the chunks in flight, and so
+// the memory.
 class pipeline {
 public:
     pipeline(const options &o, standin::format_function format, report &total, output &out, progress &bar,
@@ -77,8 +79,9 @@ private:
         bool records = false;     // holds records, or a piece of one (which may be empty)
         bool header = false;      // holds the CSV header of its input, alone
         uint64_t line = 0;        // the number of its first record in the input, from 1
-        std::string bytes;        // whole records, as the record reader found them,
-        record piece;             // or a piece of a record over the limit, in bytes
+        std::string_view view;    // whole records, as the record reader found them,
+        record piece;             // or a piece of a record over the limit, in view
+        std::string bytes;        // what view shows, on many threads: kept for the worker
         std::string note;         // a message of the reader, printed after the records
         bool done = false;        // formatted (or nothing to format)
         queued_bytes output;      // what the worker made of it
@@ -91,6 +94,7 @@ private:
     chunk *acquire();
     void submit(chunk &c);
     void note(std::string text);
+    void keep(chunk &c, std::string_view bytes);
     bool read(size_t file);
     void work(worker &w);
     void format_chunk(worker &w, chunk &c);

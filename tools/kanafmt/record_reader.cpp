@@ -43,9 +43,19 @@ public:
     size_t whole_records(std::string_view bytes, bool last, uint64_t &count) override
     {
         size_t n = bytes.size();
-        if (!last)
-            while (n > 0 && bytes[n - 1] != '\n')
+        count = 0;
+        if (!last) {
+            // The bytes looked at before hold no line feed: a long line is
+            // looked at once, however often the buffer grows under it.
+            const size_t from = std::min(scanned_, n);
+            if (std::memchr(bytes.data() + from, '\n', n - from) == nullptr) {
+                scanned_ = n;
+                return 0;
+            }
+            while (bytes[n - 1] != '\n')
                 n--;
+        }
+        scanned_ = 0;
         count = static_cast<uint64_t>(std::count(bytes.begin(), bytes.begin() + static_cast<ptrdiff_t>(n), '\n'));
         if (n > 0 && bytes[n - 1] != '\n')
             count++;  // the last line, without a line end
@@ -172,12 +182,26 @@ bool record_reader::next(record &r)
     }
 }
 
-bool record_reader::next_records(std::string &chunk, size_t size, record &piece, uint64_t &count)
+namespace {
+
+// The bytes of a record, its value and its end.
+std::string_view bytes_of(const record &r)
+{
+    return {r.value.data(), r.value.size() + r.end.size()};
+}
+
+}  // namespace
+
+bool record_reader::next_records(size_t size, std::string_view &records, record &piece, uint64_t &count)
 {
     piece = {};
     count = 0;
-    if (in_piece_)
-        return next(piece) && (move_into(chunk, piece), true);
+    if (in_piece_) {
+        if (!next(piece))
+            return false;
+        records = bytes_of(piece);
+        return true;
+    }
     for (;;) {
         const std::string_view bytes(buffer_.data() + start_, end_ - start_);
         // The whole records within the first `size` bytes, or failing that
@@ -188,12 +212,12 @@ bool record_reader::next_records(std::string &chunk, size_t size, record &piece,
         if (n == 0 && (bytes.size() >= size || eof_))
             n = split_.whole_records(bytes, eof_, count);
         if (n > 0) {
-            chunk.append(bytes.substr(0, n));
+            records = bytes.substr(0, n);
             start_ += n;
             return true;
         }
         if (take_piece(bytes, piece)) {
-            move_into(chunk, piece);
+            records = bytes_of(piece);
             return true;
         }
         if (eof_)
@@ -232,15 +256,6 @@ void record_reader::fill()
         if (failed_)
             why_ = standin::last_error_text(errno);
     }
-}
-
-void move_into(std::string &chunk, record &r)
-{
-    const size_t at = chunk.size();
-    chunk.append(r.value);
-    chunk.append(r.end);
-    r.value = std::string_view(chunk).substr(at, r.value.size());
-    r.end = std::string_view(chunk).substr(at + r.value.size());
 }
 
 std::FILE *open_input(const std::string &name, std::string &why)

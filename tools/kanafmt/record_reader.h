@@ -77,12 +77,13 @@ public:
     // the end of the input or on a read error.
     bool next(record &r);
 
-    // Appends the next whole records to `chunk`: about `size` bytes of them,
-    // or more when one record is longer, or all that is left at the end of
-    // the input, with their number in `count`; or the next piece of a
-    // record over the limit, which it marks in `piece` (piece.over_limit
-    // false otherwise; `count` 0).  False when there was nothing left.
-    bool next_records(std::string &chunk, size_t size, record &piece, uint64_t &count);
+    // The next whole records, in `records`: about `size` bytes of them, or
+    // more when one record is longer, or all that is left at the end of the
+    // input, with their number in `count`; or the next piece of a record
+    // over the limit, which it marks in `piece` (piece.over_limit false
+    // otherwise; `count` 0), and its bytes.  Valid until the next call;
+    // false when there was nothing left.
+    bool next_records(size_t size, std::string_view &records, record &piece, uint64_t &count);
 
     bool failed() const { return failed_; }
     const std::string &why() const { return why_; }  // the reason of the failed read
@@ -103,9 +104,6 @@ private:
     bool failed_ = false;
     std::string why_;
 };
-
-// Appends the bytes of `r` to `chunk`, and points its value and end at them.
-void move_into(std::string &chunk, record &r);
 
 // Opens one input ("-" is standard input); nullptr, with the message why
 // in `why`, when it cannot be opened (a folder is not opened).
