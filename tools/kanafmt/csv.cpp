@@ -1,6 +1,7 @@
 #include "tools/kanafmt/csv.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -44,9 +45,27 @@ public:
 
     size_t find(std::string_view bytes, bool last, record &r) override
     {
-        for (size_t i = scanned_; i < bytes.size(); i++) {
-            if (csv_step(state_, bytes[i], separator_) == csv_event::record_end) {
-                const size_t end = i > 0 && bytes[i - 1] == '\r' ? i - 1 : i;
+        const char *p = bytes.data();
+        const size_t n = bytes.size();
+        for (size_t i = scanned_; i < n; i++) {
+            // Inside quotes only a quote can change the state, in an
+            // unquoted field only a separator or a line feed: the bytes
+            // between are passed over without a step each (CSV records are
+            // walked twice on their way, where they are cut into chunks and
+            // where they are formatted).
+            if (state_ == csv_state::quoted) {
+                const void *quote = std::memchr(p + i, '"', n - i);
+                if (quote == nullptr)
+                    break;
+                i = static_cast<size_t>(static_cast<const char *>(quote) - p);
+            } else if (state_ == csv_state::unquoted || state_ == csv_state::after_quoted) {
+                while (i < n && p[i] != separator_ && p[i] != '\n')
+                    i++;
+                if (i == n)
+                    break;
+            }
+            if (csv_step(state_, p[i], separator_) == csv_event::record_end) {
+                const size_t end = i > 0 && p[i - 1] == '\r' ? i - 1 : i;
                 r = {bytes.substr(0, end), bytes.substr(end, i + 1 - end)};
                 forget();
                 return i + 1;
