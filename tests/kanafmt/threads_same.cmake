@@ -149,8 +149,8 @@ check(lookalike EXIT 0 ARGS "${WORK}/fullwidth.txt" "${WORK}/large.txt" "${WORK}
 # 82 AA) hold those of オ in UTF-8 (E3 82 AA).
 check(not_utf8 EXIT 1 ARGS --utf8 "${DATA}/kanji_not_utf8.sjis" OUTPUT "${DATA}/kanji_not_utf8.sjis"
     STDERR "^kanafmt: [^\n]*kanji_not_utf8.sjis: does not look like UTF-8. without --utf8 it is read as Shift-JIS\nkanafmt: [^\n]*kanji_not_utf8.sjis:1: not valid UTF-8 at byte 1. the value is written unchanged\n$")
-# A file without katakana comes out as it went in: CRLF kept, the last
-# line without a line end given none.
+# A file without katakana comes out as it went in: CRLF kept, the blanks
+# at the end of a line kept, the last line without a line end given none.
 check(no_katakana EXIT 0 ARGS "${DATA}/no_kana.sjis" OUTPUT "${DATA}/no_kana.sjis")
 # --show writes control characters in a visible form: one line for each
 # value, one tab between the value and the result (EBCDIC 25 is a line

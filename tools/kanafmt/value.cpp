@@ -29,6 +29,13 @@ int64_t full_width(std::string_view input)
     return 3 * static_cast<int64_t>(input.size());
 }
 
+// The blanks (20) at the end of `input`.
+size_t trailing_blanks(std::string_view input)
+{
+    const size_t last = input.find_last_not_of(' ');
+    return last == std::string_view::npos ? input.size() : input.size() - last - 1;
+}
+
 }  // namespace
 
 value_formatter::value_formatter(const options &o, standin::format_function format, converter &conv,
@@ -101,7 +108,13 @@ int32_t value_formatter::run(const value_place &p, std::string_view input, int32
         const std::string_view trimmed = this->field(length);
         report_.result(p.tally, trimmed, cut_by_width(input, width, trimmed));
     }
-    return length;
+    // The result's length leaves out the blanks (20) at the end of the
+    // field, the value's own among them.  Where the width holds the whole
+    // value the module copied those to the field right after the result,
+    // so they are written as the value had them.
+    if (full_width(input) > width)
+        return length;
+    return std::min(field, length + static_cast<int32_t>(trailing_blanks(input)));
 }
 
 std::string_view value_formatter::field(int32_t length) const
