@@ -1,5 +1,7 @@
 #include "standin/module_file.h"
 
+#include "standin/file_names.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -30,7 +32,7 @@ uint64_t end_of(uint64_t offset, uint64_t length)
 // Reads parts of a file by offset; nothing is mapped.
 class file_reader {
 public:
-    explicit file_reader(const std::string &path) : file_(std::fopen(path.c_str(), "rb"))
+    explicit file_reader(const std::string &path) : file_(open_file(path, "rb"))
     {
         if (file_ != nullptr && seek(0, SEEK_END))
             size_ = tell();
@@ -256,7 +258,7 @@ bool begins_with(const uint8_t *bytes, uint64_t length, const char *magic, size_
 std::string module_file_fault(const std::string &path)
 {
     std::error_code ignored;
-    if (std::filesystem::is_directory(path, ignored))
+    if (std::filesystem::is_directory(file_path(path), ignored))
         return "it is a folder, not a module file";
     file_reader f(path);
     if (!f.open())

@@ -1,5 +1,6 @@
 #include "standin/standin_module.h"
 
+#include "standin/file_names.h"
 #include "standin/module_file.h"
 #include "standin/system_error.h"
 
@@ -10,6 +11,7 @@
 #include <unistd.h>
 #endif
 
+#include <filesystem>
 #include <vector>
 
 namespace standin {
@@ -24,7 +26,11 @@ module::~module()
 
 bool module::open(const std::string &path)
 {
-    HMODULE h = LoadLibraryA(path.c_str());
+    // By its full name: a bare or relative name would send LoadLibrary on its
+    // search (kanafmt's folder, the system folders) and could load another
+    // file than the one checked.
+    std::error_code ignored;
+    HMODULE h = LoadLibraryW(std::filesystem::absolute(file_path(path), ignored).c_str());
     if (h == nullptr) {
         error_ = "cannot load " + path + ": " + windows_error_text(GetLastError());
         return false;
@@ -43,9 +49,9 @@ bool module::open(const std::string &path)
 
 std::string default_module_path()
 {
-    char buffer[MAX_PATH];
-    DWORD n = GetModuleFileNameA(nullptr, buffer, MAX_PATH);
-    std::string path(buffer, n);
+    std::wstring buffer(32768, L'\0');  // the longest path Windows has
+    const DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    const std::string path = to_utf8(std::wstring_view(buffer).substr(0, n));
     size_t slash = path.find_last_of("\\/");
     return path.substr(0, slash + 1) + "drelmox.dll";
 }

@@ -1,5 +1,7 @@
 #include "standin/system_error.h"
 
+#include "standin/file_names.h"
+
 #include <cstring>
 
 #if defined(_WIN32)
@@ -12,12 +14,14 @@ namespace standin {
 
 std::string windows_error_text(unsigned long code)
 {
-    char *text = nullptr;
-    const DWORD n = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+    // In UTF-16, made UTF-8 like every other text kanafmt writes: the ANSI
+    // code page FormatMessageA would use is not what the console shows.
+    wchar_t *text = nullptr;
+    const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
                                        FORMAT_MESSAGE_IGNORE_INSERTS,
                                    nullptr, code, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
-                                   reinterpret_cast<char *>(&text), 0, nullptr);
-    std::string sentence = n > 0 && text != nullptr ? std::string(text, n) : "unknown error";
+                                   reinterpret_cast<wchar_t *>(&text), 0, nullptr);
+    std::string sentence = n > 0 && text != nullptr ? to_utf8(std::wstring_view(text, n)) : "unknown error";
     if (text != nullptr)
         LocalFree(text);
     // The system's text ends in a full stop and a line end; the message goes

@@ -1,6 +1,6 @@
-// The system's own words for why a call failed, as a sentence: on Windows
-// the text FormatMessage gives for the error code (never the bare number),
-// elsewhere strerror.
+// The system's own words for why a call failed, as a sentence in UTF-8: on
+// Windows the text FormatMessage gives for the error code (never the bare
+// number), elsewhere strerror.
 #pragma once
 
 #include <string>
