@@ -13,6 +13,7 @@
 #include <dlfcn.h>
 #endif
 
+#include "standin/file_names.h"
 #include "standin/standin_host.h"
 #include "standin/standin_module.h"
 #include "tools/kanafmt/sha256.h"
@@ -224,7 +225,7 @@ std::string listed_digest(std::FILE *sums, std::string_view name)
 file_facts facts_of(const std::string &path)
 {
     file_facts facts;
-    if (std::FILE *f = std::fopen(path.c_str(), "rb")) {
+    if (std::FILE *f = standin::open_file(path, "rb")) {
         sha256 h;
         std::vector<char> buffer(1 << 16);
         size_t n;
@@ -241,7 +242,7 @@ file_facts facts_of(const std::string &path)
     const size_t slash = path.find_last_of(SEPARATORS);
     const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (std::FILE *sums = std::fopen((folder + "SHA256SUMS").c_str(), "rb")) {
+    if (std::FILE *sums = standin::open_file(folder + "SHA256SUMS", "rb")) {
         facts.sums_path = folder + "SHA256SUMS";
         facts.sums_digest = listed_digest(sums, name);
         std::fclose(sums);

@@ -22,6 +22,7 @@
 #include "standin/standin_host.h"
 #include "standin/standin_module.h"
 #include "tools/kanafmt/about.h"
+#include "tools/kanafmt/command_line.h"
 #include "tools/kanafmt/encoding.h"
 #include "tools/kanafmt/options.h"
 #include "tools/kanafmt/output.h"
@@ -46,9 +47,12 @@ int main(int argc, char **argv)
     mallopt(M_MMAP_THRESHOLD, 4 << 20);
 #endif
     use_binary_standard_streams();
+    arguments args(argc, argv);
     options o;
-    if (const int status = parse_options(argc, argv, o); status >= 0)
+    if (const int status = parse_options(args.count(), args.values(), o); status >= 0)
         return finish_standard_output(status);
+    if (!expand_file_patterns(o.files))
+        return EXIT_DATA;
 
     if (!o.about.empty())
         return finish_standard_output(about_module(module_file(o.about), stdout));

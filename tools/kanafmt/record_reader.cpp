@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "standin/file_names.h"
 #include "standin/system_error.h"
 
 namespace {
@@ -263,11 +264,11 @@ std::FILE *open_input(const std::string &name, std::string &why)
     if (name == "-")
         return stdin;
     std::error_code ignored;
-    if (std::filesystem::is_directory(name, ignored)) {
+    if (std::filesystem::is_directory(standin::file_path(name), ignored)) {
         why = "kanafmt: cannot read " + name + ": it is a folder\n";
         return nullptr;
     }
-    std::FILE *f = std::fopen(name.c_str(), "rb");
+    std::FILE *f = standin::open_file(name, "rb");
     if (f == nullptr)
         why = "kanafmt: cannot open " + name + ": " + standin::last_error_text(errno) + "\n";
     return f;
