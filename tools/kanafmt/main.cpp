@@ -46,6 +46,7 @@ int main(int argc, char **argv)
     // records on 16 threads: 534 MB at the peak, 251 MB with this).
     mallopt(M_MMAP_THRESHOLD, 4 << 20);
 #endif
+    use_utf8_console_messages();
     use_binary_standard_streams();
     arguments args(argc, argv);
     options o;

@@ -1,5 +1,7 @@
 #include "tools/kanafmt/terminal.h"
 
+#include <cstdlib>
+
 #if defined(_WIN32)
 #include <fcntl.h>
 #include <io.h>
@@ -22,6 +24,31 @@ void use_binary_standard_streams()
 #if defined(_WIN32)
     _setmode(_fileno(stdin), _O_BINARY);
     _setmode(_fileno(stdout), _O_BINARY);
+#endif
+}
+
+#if defined(_WIN32)
+namespace {
+
+UINT console_page = 0;
+
+void restore_console_page()
+{
+    SetConsoleOutputCP(console_page);
+}
+
+}  // namespace
+#endif
+
+void use_utf8_console_messages()
+{
+#if defined(_WIN32)
+    console_page = GetConsoleOutputCP();
+    if (console_page == 0)  // no console
+        return;
+    std::atexit(restore_console_page);
+    if (is_terminal(stderr) && !is_terminal(stdout))
+        SetConsoleOutputCP(CP_UTF8);
 #endif
 }
 
