@@ -21,15 +21,15 @@ std::string windows_error_text(unsigned long code)
                                        FORMAT_MESSAGE_IGNORE_INSERTS,
                                    nullptr, code, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
                                    reinterpret_cast<wchar_t *>(&text), 0, nullptr);
-    std::string sentence = n > 0 && text != nullptr ? to_utf8(std::wstring_view(text, n)) : "unknown error";
+    std::wstring_view sentence = n > 0 && text != nullptr ? std::wstring_view(text, n) : L"unknown error";
+    // The system's text ends in a full stop (。 in Japanese) and a line end;
+    // the message goes on after it.
+    while (!sentence.empty() && std::wstring_view(L"\r\n .\u3002").find(sentence.back()) != std::wstring_view::npos)
+        sentence.remove_suffix(1);
+    const std::string utf8 = to_utf8(sentence);
     if (text != nullptr)
         LocalFree(text);
-    // The system's text ends in a full stop and a line end; the message goes
-    // on after it.
-    while (!sentence.empty() && (sentence.back() == '\n' || sentence.back() == '\r' ||
-                                 sentence.back() == ' ' || sentence.back() == '.'))
-        sentence.pop_back();
-    return sentence + " (error " + std::to_string(code) + ")";
+    return utf8 + " (error " + std::to_string(code) + ")";
 }
 
 std::string last_error_text(int errno_value)
