@@ -32,6 +32,13 @@ namespace {
 
 UINT console_page = 0;
 
+// True for the console itself; _isatty holds NUL for one too.
+bool on_console(DWORD stream)
+{
+    DWORD mode;
+    return GetConsoleMode(GetStdHandle(stream), &mode) != 0;
+}
+
 void restore_console_page()
 {
     SetConsoleOutputCP(console_page);
@@ -47,7 +54,7 @@ void use_utf8_console_messages()
     if (console_page == 0)  // no console
         return;
     std::atexit(restore_console_page);
-    if (is_terminal(stderr) && !is_terminal(stdout))
+    if (on_console(STD_ERROR_HANDLE) && !on_console(STD_OUTPUT_HANDLE))
         SetConsoleOutputCP(CP_UTF8);
 #endif
 }
