@@ -28,10 +28,12 @@ private:
 // Windows each input name that is a pattern is replaced by the files it
 // matches, as a Unix shell would expand it:
 //
-// - A name that exists as it is written is never a pattern.  Otherwise a
-//   name is a pattern when its last part (after the last \ or /) holds * or
-//   ?: * stands for any run of characters, ? for one character.  The folder
-//   part is taken as written: wildcards in folders are not expanded.
+// - A name is a pattern when its last part (after the last \, / or a
+//   drive's colon) holds * or ?: * stands for any run of characters, ? for
+//   one character; [ and ] are plain characters, as in Windows names.  A
+//   name that exists as it is written (its folder lists it so) is never a
+//   pattern.  The folder part is taken as written: wildcards in folders are
+//   not expanded.
 // - A pattern matches files, not folders, and, as in a Unix shell, a name
 //   that begins with '.' only when the pattern does too.  Letters match in
 //   either case, as Windows compares file names.
