@@ -10,7 +10,7 @@
 
 formatter::formatter(const options &o, standin::format_function format, converter &conv, output &out,
                      report &rep)
-    : o_(o), out_(out), report_(rep), value_(o, format, conv, rep), show_(o, conv),
+    : o_(o), out_(out), report_(rep), value_(o, format, conv, rep), show_(o, conv), framer_(o, out, rep),
       blank_(o.enc == kana_encoding::ebcdic ? "\x40" : " ")
 {
 }
@@ -46,7 +46,12 @@ void release_if_large(buffer &b)
 
 void formatter::format_record(const std::string &file, uint64_t line, const record &r)
 {
-    record_at(file, line, r);
+    if (!o_.rdw) {
+        record_at(file, line, r);
+    } else if (framer_.begin(file, line, r)) {
+        record_at(file, line, r);
+        framer_.end(file, line, r);
+    }
     value_.release();
     release_if_large(data_);
     release_if_large(converted_);
@@ -92,12 +97,15 @@ void formatter::header_record(const std::string &file, uint64_t line, const reco
     out_.flush(false);
 }
 
-// The line end written after a record: none between fixed-length records
-// written whole (--fixed), so that they read back as such; otherwise a line
-// feed after each result of a fixed-length record.  A line or a CSV record
+// The line end written after a record: none after a variable record, or
+// between fixed-length records written whole (--fixed), so that they read
+// back as such; otherwise a line feed after each result of a fixed-length
+// record.  A line or a CSV record
 // keeps its own, and a last line without one gets none.
 std::string_view formatter::end_of(const record &r) const
 {
+    if (o_.rdw)
+        return {};
     if (o_.record_length > 0)
         return o_.fixed ? std::string_view() : std::string_view("\n");
     return r.end;

@@ -16,6 +16,7 @@
 #include "tools/kanafmt/csv.h"
 #include "tools/kanafmt/show.h"
 #include "tools/kanafmt/value.h"
+#include "tools/kanafmt/variable_records.h"
 
 struct options;
 struct record;
@@ -65,6 +66,7 @@ private:
     report &report_;
     value_formatter value_;
     show_line show_;
+    record_framer framer_;  // variable records: their descriptors
     std::string_view blank_;  // the record's blank, for fixed fields
     std::vector<std::pair<size_t, size_t>> chosen_;  // CSV: column, choice; by column
     std::string no_columns_;  // why the input has no columns to format

@@ -30,6 +30,7 @@
 #include "tools/kanafmt/progress.h"
 #include "tools/kanafmt/report.h"
 #include "tools/kanafmt/terminal.h"
+#include "tools/kanafmt/variable_records.h"
 
 namespace {
 
@@ -85,6 +86,9 @@ int main(int argc, char **argv)
     static char stdout_buffer[1 << 16];
     std::setvbuf(stdout, stdout_buffer, _IOFBF, sizeof stdout_buffer);
     output out(stdout);
+    block_packer packer(descriptor_form_of(o), static_cast<size_t>(o.block_size));
+    if (o.bdw && !o.show)
+        out.pack_blocks(&packer);
     report rep(o);
     progress bar(is_terminal(stderr) && !is_terminal(stdout));
     // One thread when asked, or when values are typed at a terminal and

@@ -10,6 +10,10 @@
 namespace {
 
 constexpr int32_t MAX_THREADS = 256;
+// A block holds its descriptor and at least one record descriptor; the
+// packer holds one block at a time, so memory stays bounded.
+constexpr int32_t MIN_BLOCK_SIZE = 8;
+constexpr int32_t MAX_BLOCK_SIZE = 16 << 20;
 
 const char USAGE[] =
     "Usage: kanafmt [OPTION]... [FILE]...\n"
@@ -20,6 +24,15 @@ const char USAGE[] =
     "Input:\n"
     "  --record-length N   fixed-length records of N bytes (default: lines, LF or\n"
     "                      CRLF)\n"
+    "  --rdw               variable records, each led by a record descriptor word\n"
+    "                      (record format V); each written with a new one\n"
+    "  --bdw               the records sit in blocks, each led by a block\n"
+    "                      descriptor word (format VB; implies --rdw)\n"
+    "  --descriptor-length whole|data\n"
+    "                      a descriptor's length counts the descriptor (whole, the\n"
+    "                      mainframe's rule, default) or only what follows it\n"
+    "  --block-size N      with --bdw: blocks written of at most N bytes (default\n"
+    "                      32760)\n"
     "  --max-record-length N\n"
     "                      a longer record is a data error and copied unchanged\n"
     "                      (default 16777216, 16 MiB)\n"
@@ -164,6 +177,36 @@ bool parse_count(const std::string &text, int64_t max, int32_t &value)
     return true;
 }
 
+// The combinations with variable records; -1 when they go together.
+int check_variable(const options &o, bool block_size_given, bool descriptor_length_given)
+{
+    if (!o.rdw) {
+        if (block_size_given)
+            return usage_error("--block-size packs variable records into blocks: add --bdw");
+        if (descriptor_length_given)
+            return usage_error("--descriptor-length reads the descriptors of variable records: add --rdw or "
+                               "--bdw");
+        return -1;
+    }
+    const std::string name = o.bdw ? "--bdw" : "--rdw";
+    if (o.separator != 0)
+        return usage_error(std::string(o.separator == ',' ? "--csv" : "--tsv") + " does not go with " + name +
+                           ": a variable record is found by its descriptor, not by separators and line "
+                           "ends; use --field START:LENGTH for its fields");
+    if (o.record_length > 0)
+        return usage_error("--record-length does not go with " + name +
+                           ": each record's length is in its descriptor");
+    if (o.fixed)
+        return usage_error("--fixed does not go with " + name +
+                           ": each record is written with a descriptor of its own new length");
+    if (o.utf8)
+        return usage_error("--utf8 does not go with " + name +
+                           ": a descriptor counts the bytes of the record as it is");
+    if (block_size_given && !o.bdw)
+        return usage_error("--block-size packs variable records into blocks: use --bdw in place of --rdw");
+    return -1;
+}
+
 // The combinations of the field options; -1 when they go together.
 int check_fields(options &o)
 {
@@ -216,6 +259,8 @@ int check_fields(options &o)
 int parse_options(int argc, char **argv, options &o)
 {
     bool only_files = false;
+    bool block_size_given = false;
+    bool descriptor_length_given = false;
     for (int i = 1; i < argc; i++) {
         std::string arg = argv[i];
         if (only_files || arg == "-" || arg.rfind("--", 0) != 0) {
@@ -277,6 +322,21 @@ int parse_options(int argc, char **argv, options &o)
             if (!take(v) || !parse_count(v, static_cast<int64_t>(MAX_VALUE), o.record_length))
                 return usage_error("--record-length needs a number from 1 to " +
                                    std::to_string(MAX_VALUE) + ", not '" + v + "'");
+        } else if (arg == "--rdw" || arg == "--bdw") {
+            if (!flag(o.rdw))
+                return usage_error(arg + " takes no value");
+            o.bdw |= arg == "--bdw";
+        } else if (arg == "--descriptor-length") {
+            if (!take(v) || (v != "whole" && v != "data"))
+                return usage_error("--descriptor-length takes whole (the length counts the descriptor) or data "
+                                   "(only what follows it)");
+            o.descriptor_data = v == "data";
+            descriptor_length_given = true;
+        } else if (arg == "--block-size") {
+            if (!take(v) || !parse_count(v, MAX_BLOCK_SIZE, o.block_size) || o.block_size < MIN_BLOCK_SIZE)
+                return usage_error("--block-size needs a number from " + std::to_string(MIN_BLOCK_SIZE) + " to " +
+                                   std::to_string(MAX_BLOCK_SIZE) + ", not '" + v + "'");
+            block_size_given = true;
         } else if (arg == "--max-record-length") {
             if (!take(v) || !parse_count(v, static_cast<int64_t>(MAX_VALUE), o.max_record))
                 return usage_error("--max-record-length needs a number from 1 to " +
@@ -326,6 +386,8 @@ int parse_options(int argc, char **argv, options &o)
             return usage_error("unknown option " + arg);
         }
     }
+    if (const int status = check_variable(o, block_size_given, descriptor_length_given); status >= 0)
+        return status;
     if (o.fold && !o.utf8)
         return usage_error("--fold works on UTF-8 input: add --utf8");
     if (o.utf8 && o.enc == kana_encoding::ebcdic)

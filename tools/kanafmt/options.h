@@ -17,6 +17,8 @@ constexpr size_t MAX_VALUE = 0x7FFFFFFF / 3;
 // The longest record read whole unless --max-record-length says otherwise; a
 // longer one is a data error, copied through in pieces.
 constexpr int32_t DEFAULT_MAX_RECORD = 16 << 20;
+// The largest block a mainframe writes, and the default of --block-size.
+constexpr int32_t DEFAULT_BLOCK_SIZE = 32760;
 
 // One entry of --column: a 1-based number, or a name from the header.
 struct column_choice {
@@ -39,6 +41,13 @@ struct options {
     int32_t width = 0;  // 0: three bytes per input byte
     int32_t record_length = 0;  // 0: lines
     bool fixed = false;
+    // Variable records: each led by a record descriptor word (--rdw), in
+    // blocks led by a block descriptor word (--bdw); a descriptor's length
+    // counts itself, or with --descriptor-length data only what follows it.
+    bool rdw = false;
+    bool bdw = false;
+    bool descriptor_data = false;
+    int32_t block_size = DEFAULT_BLOCK_SIZE;  // with --bdw: the longest block written
     bool utf8 = false;
     bool fold = false;
     bool show = false;

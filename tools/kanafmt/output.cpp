@@ -11,6 +11,7 @@
 
 #include "standin/system_error.h"
 #include "tools/kanafmt/options.h"
+#include "tools/kanafmt/variable_records.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ void queued_bytes::shrink()
 
 void output::append(std::string_view bytes)
 {
-    if (!kept_ && bytes.size() >= WRITE_CHUNK) {
+    if (!kept_ && !held_ && bytes.size() >= WRITE_CHUNK) {
         put(q_.bytes);
         q_.bytes.clear();
         put(bytes);
@@ -69,7 +70,7 @@ void output::append(std::string_view bytes)
 void output::pad(uint64_t count, char blank)
 {
     std::string &b = q_.bytes;
-    if (kept_ && count > KEPT_PADDING) {
+    if (kept_ && !held_ && count > KEPT_PADDING) {
         q_.paddings.push_back({b.size(), count, blank});
         return;
     }
@@ -77,7 +78,7 @@ void output::pad(uint64_t count, char blank)
         const size_t n = static_cast<size_t>(std::min<uint64_t>(count, BLANKS_SIZE));
         b.append(blanks(blank), n);
         count -= n;
-        if (!kept_ && b.size() >= WRITE_CHUNK) {
+        if (!kept_ && !held_ && b.size() >= WRITE_CHUNK) {
             put(b);
             b.clear();
             if (failed_)
@@ -88,11 +89,16 @@ void output::pad(uint64_t count, char blank)
 
 bool output::flush(bool all)
 {
-    if (kept_ || (!all && q_.bytes.size() < WRITE_CHUNK))
+    if (kept_ || held_ || (!all && q_.bytes.size() < WRITE_CHUNK))
         return !failed_;
     put(q_.bytes);
     q_.bytes.clear();
     q_.shrink();
+    if (all && packer_ != nullptr) {
+        packer_->finish(packed_);
+        write_out(packed_);
+        packed_.clear();
+    }
     if (all && std::fflush(file_) != 0)
         fail();
     return !failed_;
@@ -118,9 +124,35 @@ void output::hand_over(queued_bytes &into)
     std::swap(into, q_);
 }
 
+size_t output::hold()
+{
+    held_ = true;
+    return q_.bytes.size();
+}
+
+void output::release()
+{
+    held_ = false;
+    flush(false);
+}
+
+// Through the block packer, when there is one.
+void output::put(std::string_view bytes)
+{
+    if (packer_ == nullptr) {
+        write_out(bytes);
+        return;
+    }
+    packer_->take(bytes, packed_);
+    write_out(packed_);
+    packed_.clear();
+    if (packed_.capacity() > 4 * WRITE_CHUNK)
+        std::string().swap(packed_);
+}
+
 // In pieces of at most BLANKS_SIZE: a pipe whose reader goes away in the
 // middle of a longer write leaves no system error under Wine, only EINVAL.
-void output::put(std::string_view bytes)
+void output::write_out(std::string_view bytes)
 {
     while (!failed_ && !bytes.empty()) {
         const std::string_view piece = bytes.substr(0, BLANKS_SIZE);

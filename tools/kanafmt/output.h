@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+class block_packer;
+
 // The bytes of a kept output, with the padding still to be written.
 struct queued_bytes {
     struct padding {
@@ -57,6 +59,17 @@ public:
     // Moves the buffered bytes into `into`, which it clears first.
     void hand_over(queued_bytes &into);
 
+    // Holds what is appended from here on in the buffer, unwritten and with
+    // its padding as bytes, until release(): a variable record, whose
+    // descriptor goes before it once its length is known.  Returns where it
+    // begins in bytes().
+    size_t hold();
+    void release();
+
+    // The bytes written go through `packer` (variable records into blocks),
+    // which flush(true) empties.
+    void pack_blocks(block_packer *packer) { packer_ = packer; }
+
     bool failed() const { return failed_; }
     const std::string &why() const { return why_; }
 
@@ -67,6 +80,7 @@ public:
 
 private:
     void put(std::string_view bytes);
+    void write_out(std::string_view bytes);
     void put_blanks(uint64_t count, char blank);
     void fail();
 
@@ -75,6 +89,9 @@ private:
     queued_bytes q_;
     bool failed_ = false;
     bool closed_ = false;
+    bool held_ = false;
+    block_packer *packer_ = nullptr;
+    std::string packed_;  // blocks on their way out
     std::string why_;
 };
 

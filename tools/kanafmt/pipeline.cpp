@@ -16,6 +16,7 @@
 #include "tools/kanafmt/progress.h"
 #include "tools/kanafmt/record_reader.h"
 #include "tools/kanafmt/terminal.h"
+#include "tools/kanafmt/variable_records.h"
 
 namespace {
 
@@ -26,6 +27,8 @@ constexpr size_t CHUNK_BYTES = 32 << 10;
 
 std::unique_ptr<record_splitter> make_record_splitter(const options &o)
 {
+    if (o.rdw)
+        return make_variable_splitter(descriptor_form_of(o));
     if (o.separator != 0)
         return make_csv_splitter(o.separator);
     if (o.record_length > 0)
@@ -154,6 +157,7 @@ pipeline::chunk *pipeline::acquire()
     c.bytes.clear();
     c.note.clear();
     c.piece = {};
+    c.found.clear();
     c.records = false;
     c.header = false;
     c.first = false;
@@ -267,6 +271,7 @@ bool pipeline::read(size_t i)
             has_header = false;
         } else {
             more = reader.next_records(chunk_bytes, bytes, c->piece, count);
+            split->found(c->found);
         }
         keep(*c, bytes);
         // The pieces of a record over the limit are one record.
@@ -322,6 +327,12 @@ void pipeline::format_chunk(worker &w, chunk &c)
         w.f.begin_input(in.columns, in.no_columns);
     if (c.piece.over_limit) {
         w.f.format_record(in.shown, c.line, c.piece);
+    } else if (!c.found.empty()) {
+        uint64_t line = c.line;
+        for (const found_record &f : c.found) {
+            w.f.format_record(in.shown, line, f.in(c.view));
+            line += f.unframed ? 0 : 1;
+        }
     } else {
         std::string_view rest = c.view;
         uint64_t line = c.line;

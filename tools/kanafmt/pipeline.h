@@ -82,6 +82,7 @@ private:
         std::string_view view;    // whole records, as the record reader found them,
         record piece;             // or a piece of a record over the limit, in view
         std::string bytes;        // what view shows, on many threads: kept for the worker
+        std::vector<found_record> found;  // the records in view, when the splitter found them for good
         std::string note;         // a message of the reader, printed after the records
         bool done = false;        // formatted (or nothing to format)
         queued_bytes output;      // what the worker made of it

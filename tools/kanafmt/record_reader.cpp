@@ -118,6 +118,24 @@ size_t record_splitter::whole_records(std::string_view bytes, bool last, uint64_
     return whole;
 }
 
+bool record_splitter::found(std::vector<found_record> &into)
+{
+    into.clear();
+    return false;
+}
+
+record found_record::in(std::string_view bytes) const
+{
+    record r;
+    r.value = bytes.substr(value_at, value_length);
+    r.over_limit = over_limit;
+    r.first_piece = first_piece;
+    r.last_piece = last_piece;
+    r.unframed = unframed;
+    r.fault = fault;
+    return r;
+}
+
 std::unique_ptr<record_splitter> make_line_splitter()
 {
     return std::make_unique<line_splitter>();
@@ -129,9 +147,10 @@ std::unique_ptr<record_splitter> make_fixed_splitter(size_t length)
 }
 
 record_reader::record_reader(std::FILE *f, record_splitter &split, bool interactive, size_t max_record)
-    : file_(f), split_(split), by_line_(interactive && split.ends_at_line_feed()), max_record_(max_record),
-      buffer_(READ_CHUNK)
+    : file_(f), split_(split), by_line_(interactive && split.ends_at_line_feed()),
+      max_record_(std::max(max_record, split.longest_record())), buffer_(READ_CHUNK)
 {
+    split_.begin_input();
 }
 
 std::string_view record_reader::head(size_t size)

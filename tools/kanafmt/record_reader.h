@@ -26,6 +26,28 @@ struct record {
     bool over_limit = false;
     bool first_piece = false;
     bool last_piece = false;
+    // Variable records: bytes that are no record (the rest of an input from
+    // a descriptor that cannot be read on), which come as the pieces of one
+    // record over the limit and are copied as they came.  `fault` says what
+    // is wrong: on their first piece, with the descriptor; on a record,
+    // with its block (the input ends inside it).
+    bool unframed = false;
+    std::string_view fault = {};
+};
+
+// A record that a splitter found, by where its value lies in the bytes of
+// the chunk it went into.
+struct found_record {
+    size_t value_at = 0;
+    size_t value_length = 0;
+    bool over_limit = false;
+    bool first_piece = false;
+    bool last_piece = false;
+    bool unframed = false;
+    std::string fault;
+
+    // The record, its value in `bytes`.
+    record in(std::string_view bytes) const;
 };
 
 class record_splitter {
@@ -54,6 +76,21 @@ public:
     // as a piece of a record over the limit; find() goes on looking for that
     // record's end in what follows them.
     virtual void dropped(size_t n) = 0;
+
+    // A new input begins (its bytes count from 0).
+    virtual void begin_input() {}
+
+    // Moves the records that the last whole_records() found into `into`,
+    // which it clears first; false when the splitter keeps none, and the
+    // records of a chunk are found again by find().  A splitter whose
+    // records depend on what came before them (a block that goes on, an
+    // offset in the input) keeps them, so that they are found once, before
+    // the work is shared out.
+    virtual bool found(std::vector<found_record> &into);
+
+    // The longest record find() gives, when it has a bound (0 when it has
+    // none); a record within it is never handed out in pieces.
+    virtual size_t longest_record() const { return 0; }
 };
 
 // Lines, ending at LF or CRLF (not part of the value).

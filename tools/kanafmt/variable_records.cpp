@@ -1,0 +1,519 @@
+#include "tools/kanafmt/variable_records.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <utility>
+#include <vector>
+
+#include "tools/kanafmt/fields.h"
+#include "tools/kanafmt/options.h"
+#include "tools/kanafmt/output.h"
+#include "tools/kanafmt/report.h"
+
+namespace {
+
+// How much of the start of an input is kept to read again by the other
+// length rule when a descriptor turns out bad.
+constexpr size_t HEAD = 64 << 10;
+
+uint32_t big_endian16(const uint8_t *p)
+{
+    return static_cast<uint32_t>(p[0]) << 8 | p[1];
+}
+
+uint32_t big_endian32(const uint8_t *p)
+{
+    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
+           static_cast<uint32_t>(p[2]) << 8 | p[3];
+}
+
+// "offset 1234 (0x4D2)": as a dump of the file shows it.
+std::string offset_text(uint64_t offset)
+{
+    char hex[24];
+    std::snprintf(hex, sizeof hex, "%llX", static_cast<unsigned long long>(offset));
+    return "offset " + std::to_string(offset) + " (0x" + hex + ")";
+}
+
+std::string hex_pair(const uint8_t *p)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "%02X %02X", p[0], p[1]);
+    return text;
+}
+
+// Where the reading of an input has got to.
+struct cursor {
+    uint64_t offset = 0;        // of the next byte
+    uint64_t block_at = 0;      // the block at hand: where it begins,
+    uint64_t block_length = 0;  // its length with its descriptor,
+    uint64_t block_left = 0;    // and its bytes from `offset` on (0: at the start of a block)
+};
+
+enum class step { record, more, fault };
+
+// What next_record() found: a record, or what is wrong.
+struct finding {
+    size_t length = 0;  // the record's bytes, with its descriptors
+    std::string_view data;
+    std::string fault;  // with a record: the input ends inside its block
+};
+
+// The block at hand in messages: "the block at offset 8 (0x8), 800 bytes".
+std::string block_text(const cursor &c)
+{
+    return "the block at " + offset_text(c.block_at) + ", " + std::to_string(c.block_length) + " bytes";
+}
+
+// The next record of `bytes`, which begin at `c`; the cursor moves past it
+// only when one is found.  `more`: the bytes do not tell yet (or, at the
+// end of the input, none are left).
+step next_record(std::string_view bytes, bool last, descriptor_form form, cursor &c, finding &f)
+{
+    const auto *p = reinterpret_cast<const uint8_t *>(bytes.data());
+    cursor at = c;
+    size_t pos = 0;
+    if (form.blocked && at.block_left == 0) {
+        if (bytes.empty())
+            return step::more;
+        if (bytes.size() < DESCRIPTOR) {
+            if (!last)
+                return step::more;
+            f.fault = "the input ends inside the block descriptor at " + offset_text(at.offset) + ", after " +
+                      std::to_string(bytes.size()) + " of its 4 bytes";
+            return step::fault;
+        }
+        uint64_t length;
+        if ((p[0] & 0x80) != 0) {
+            length = big_endian32(p) & 0x7FFFFFFF;
+        } else {
+            length = big_endian16(p);
+            if (p[2] != 0 || p[3] != 0) {
+                f.fault = "the block descriptor at " + offset_text(at.offset) + " holds " + hex_pair(p + 2) +
+                          " where 00 00 belong";
+                return step::fault;
+            }
+        }
+        if (!form.data_rule && length < DESCRIPTOR) {
+            f.fault = "the block descriptor at " + offset_text(at.offset) + " gives the length " +
+                      std::to_string(length) + ", less than the 4 bytes of the descriptor itself";
+            return step::fault;
+        }
+        at.block_at = at.offset;
+        at.block_length = form.data_rule ? length + DESCRIPTOR : length;
+        at.block_left = at.block_length - DESCRIPTOR;
+        if (at.block_left == 0) {
+            f.fault = "the block descriptor at " + offset_text(at.offset) + " gives the length " +
+                      std::to_string(length) + ": a block with no record";
+            return step::fault;
+        }
+        pos = DESCRIPTOR;
+    }
+    if (form.blocked && at.block_left < DESCRIPTOR) {
+        f.fault = "the records of " + block_text(at) + ", do not fill it: " + std::to_string(at.block_left) +
+                  " bytes are left after its last record, too few for a record descriptor";
+        return step::fault;
+    }
+    const uint64_t rdw_at = at.offset + pos;
+    const size_t rest = bytes.size() - pos;
+    if (rest < DESCRIPTOR) {
+        if (!last || (rest == 0 && pos == 0))
+            return step::more;
+        if (rest == 0) {
+            f.fault = "the input ends " + std::to_string(at.block_left) + " bytes short of the end of " +
+                      block_text(at) + ", right after its descriptor";
+            return step::fault;
+        }
+        f.fault = "the input ends inside the record descriptor at " + offset_text(rdw_at) + ", after " +
+                  std::to_string(rest) + " of its 4 bytes";
+        return step::fault;
+    }
+    const uint8_t *rdw = p + pos;
+    const uint32_t length = big_endian16(rdw);
+    if (rdw[2] >= 1 && rdw[2] <= 3 && rdw[3] == 0) {
+        f.fault = "the record descriptor at " + offset_text(rdw_at) + " has the segment code 0" +
+                  std::to_string(rdw[2]) + ": a spanned record (record format VBS), which is not read";
+        return step::fault;
+    }
+    if (rdw[2] != 0 || rdw[3] != 0) {
+        f.fault = "the record descriptor at " + offset_text(rdw_at) + " holds " + hex_pair(rdw + 2) +
+                  " where 00 00 belong";
+        return step::fault;
+    }
+    if (!form.data_rule && length < DESCRIPTOR) {
+        f.fault = "the record descriptor at " + offset_text(rdw_at) + " gives the length " + std::to_string(length) +
+                  ", less than the 4 bytes of the descriptor itself";
+        return step::fault;
+    }
+    const size_t total = form.data_rule ? length + DESCRIPTOR : length;
+    if (form.blocked && total > at.block_left) {
+        f.fault = "the record descriptor at " + offset_text(rdw_at) + " gives the length " + std::to_string(length) +
+                  ", which runs " + std::to_string(total - at.block_left) + " bytes past the end of " +
+                  block_text(at);
+        return step::fault;
+    }
+    if (rest < total) {
+        if (!last)
+            return step::more;
+        f.fault = "the record descriptor at " + offset_text(rdw_at) + " gives the length " + std::to_string(length) +
+                  ", but the input ends " + std::to_string(total - rest) + " bytes short of the record's end";
+        return step::fault;
+    }
+    f.length = pos + total;
+    f.data = bytes.substr(pos + DESCRIPTOR, total - DESCRIPTOR);
+    f.fault.clear();
+    if (form.blocked && total < at.block_left && rest == total) {
+        // Whether the block goes on is for the next bytes to tell.
+        if (!last)
+            return step::more;
+        f.fault = "the input ends " + std::to_string(at.block_left - total) + " bytes short of the end of " +
+                  block_text(at) + ", after this record";
+    }
+    at.offset += f.length;
+    at.block_left = form.blocked ? at.block_left - total : 0;
+    c = at;
+    return step::record;
+}
+
+class variable_splitter final : public record_splitter {
+public:
+    explicit variable_splitter(descriptor_form form) : form_(form) {}
+
+    size_t find(std::string_view bytes, bool last, record &r) override
+    {
+        if (broken_)
+            return rest_of_input(bytes, last, r);
+        if (c_.offset == 0 && head_.size() < std::min(bytes.size(), HEAD)) {
+            head_.assign(bytes.substr(0, HEAD));
+            head_whole_ = last && bytes.size() <= HEAD;
+        }
+        finding f;
+        switch (next_record(bytes, last, form_, c_, f)) {
+        case step::more:
+            return 0;
+        case step::record:
+            block_fault_ = std::move(f.fault);
+            r = {f.data, {}};
+            r.fault = block_fault_;
+            return f.length;
+        case step::fault:
+            break;
+        }
+        fault_ = f.fault + other_rule_hint() + "; the rest of the input, from " + offset_text(c_.offset) +
+                 ", is copied unchanged";
+        broken_ = true;
+        return rest_of_input(bytes, last, r);
+    }
+
+    // The records found are kept for found(); the bytes that are no record
+    // count as one record.
+    size_t whole_records(std::string_view bytes, bool last, uint64_t &count) override
+    {
+        found_.clear();
+        count = 0;
+        size_t whole = 0;
+        record r;
+        while (const size_t n = find(bytes.substr(whole), last, r)) {
+            found_record f;
+            f.value_at = static_cast<size_t>(r.value.data() - bytes.data());
+            f.value_length = r.value.size();
+            f.over_limit = r.over_limit;
+            f.first_piece = r.first_piece;
+            f.last_piece = r.last_piece;
+            f.unframed = r.unframed;
+            f.fault = r.fault;
+            found_.push_back(std::move(f));
+            count += !r.unframed || r.first_piece ? 1 : 0;
+            whole += n;
+        }
+        return whole;
+    }
+
+    bool found(std::vector<found_record> &into) override
+    {
+        std::swap(into, found_);
+        found_.clear();
+        return true;
+    }
+
+    bool ends_at_line_feed() const override { return false; }
+
+    // No record is longer than longest_record(), so none comes in pieces.
+    void dropped(size_t) override {}
+
+    void begin_input() override
+    {
+        c_ = {};
+        broken_ = false;
+        tail_begun_ = false;
+        head_.clear();
+        head_whole_ = false;
+    }
+
+    // A block descriptor, a record descriptor and the most it counts.
+    size_t longest_record() const override { return 2 * DESCRIPTOR + LONGEST_DESCRIPTOR_LENGTH; }
+
+private:
+    // The bytes from the bad descriptor on, as pieces of one record; the
+    // last byte is held back until the end of the input, so that there is
+    // a last piece.
+    size_t rest_of_input(std::string_view bytes, bool last, record &r)
+    {
+        const size_t n = last ? bytes.size() : bytes.size() - std::min<size_t>(bytes.size(), 1);
+        if (n == 0)
+            return 0;
+        r = {bytes.substr(0, n), {}};
+        r.over_limit = true;
+        r.unframed = true;
+        r.first_piece = !tail_begun_;
+        r.last_piece = last && n == bytes.size();
+        if (r.first_piece)
+            r.fault = fault_;
+        tail_begun_ = true;
+        c_.offset += n;
+        return n;
+    }
+
+    // Where the descriptors follow one another by the other length rule
+    // from the start of the input, and beyond where this one failed, the
+    // message says so.
+    std::string other_rule_hint() const
+    {
+        descriptor_form other = form_;
+        other.data_rule = !form_.data_rule;
+        cursor c;
+        finding f;
+        std::string_view head = head_;
+        size_t records = 0;
+        for (;;) {
+            const step s = next_record(head, head_whole_, other, c, f);
+            if (s == step::fault || (s == step::record && !f.fault.empty()))
+                return {};
+            if (s == step::more)
+                break;
+            records++;
+            head.remove_prefix(f.length);
+        }
+        if (records == 0 || c.offset <= c_.offset)
+            return {};
+        return other.data_rule ? "; read as lengths of what follows each descriptor, they do follow one another: "
+                                 "use --descriptor-length data"
+                               : "; read as lengths that count the descriptor, they do follow one another: "
+                                 "use --descriptor-length whole";
+    }
+
+    descriptor_form form_;
+    cursor c_;
+    bool broken_ = false;      // a descriptor was bad: the rest is no records
+    bool tail_begun_ = false;
+    std::string fault_;        // what was wrong with it
+    std::string block_fault_;  // what is wrong with the block of the record last found
+    std::vector<found_record> found_;  // by the last whole_records()
+    std::string head_;         // the first bytes of the input
+    bool head_whole_ = false;  // and they are all of it
+};
+
+}  // namespace
+
+descriptor_form descriptor_form_of(const options &o)
+{
+    return {o.bdw, o.descriptor_data};
+}
+
+std::unique_ptr<record_splitter> make_variable_splitter(descriptor_form form)
+{
+    return std::make_unique<variable_splitter>(form);
+}
+
+size_t longest_record_data(descriptor_form form, size_t block_size)
+{
+    const size_t by_descriptor = LONGEST_DESCRIPTOR_LENGTH - (form.data_rule ? 0 : DESCRIPTOR);
+    return form.blocked ? std::min(by_descriptor, block_size - 2 * DESCRIPTOR) : by_descriptor;
+}
+
+block_packer::block_packer(descriptor_form form, size_t block_size) : form_(form), block_size_(block_size) {}
+
+namespace {
+
+bool is_unframed_mark(const std::string &header)
+{
+    return header.compare(0, DESCRIPTOR, "\x00\x00\xFF\xFF", DESCRIPTOR) == 0;
+}
+
+}  // namespace
+
+void block_packer::take(std::string_view bytes, std::string &ready)
+{
+    for (;;) {
+        const bool mark = header_.size() >= DESCRIPTOR && is_unframed_mark(header_);
+        const size_t header_length = mark ? 2 * DESCRIPTOR : DESCRIPTOR;
+        if (left_ == 0 && header_.size() == header_length) {
+            const auto *h = reinterpret_cast<const uint8_t *>(header_.data());
+            if (mark) {
+                end_block(ready);
+                unframed_ = true;
+                left_ = big_endian32(h + DESCRIPTOR);
+            } else {
+                unframed_ = false;
+                const size_t length = big_endian16(h);
+                const size_t total = form_.data_rule ? length + DESCRIPTOR : length;
+                if (!block_.empty() && block_.size() + total > block_size_)
+                    end_block(ready);
+                if (block_.empty())
+                    block_.append(DESCRIPTOR, '\0');
+                block_.append(header_);
+                left_ = total - DESCRIPTOR;
+                if (left_ == 0)
+                    end_record(ready);
+            }
+            header_.clear();
+            continue;
+        }
+        if (bytes.empty())
+            return;
+        if (left_ > 0) {
+            const size_t n = static_cast<size_t>(std::min<uint64_t>(left_, bytes.size()));
+            (unframed_ ? ready : block_).append(bytes.substr(0, n));
+            bytes.remove_prefix(n);
+            left_ -= n;
+            if (left_ == 0 && !unframed_)
+                end_record(ready);
+            continue;
+        }
+        const size_t n = std::min(header_length - header_.size(), bytes.size());
+        header_.append(bytes.substr(0, n));
+        bytes.remove_prefix(n);
+    }
+}
+
+void block_packer::finish(std::string &ready)
+{
+    end_block(ready);
+}
+
+// A block that is full, or holds a record longer than a block, is done.
+void block_packer::end_record(std::string &ready)
+{
+    if (block_.size() >= block_size_)
+        end_block(ready);
+}
+
+void block_packer::end_block(std::string &ready)
+{
+    if (block_.empty())
+        return;
+    const size_t length = block_.size() - (form_.data_rule ? DESCRIPTOR : 0);
+    auto *p = reinterpret_cast<uint8_t *>(block_.data());
+    if (length <= LONGEST_SHORT_BLOCK) {
+        p[0] = static_cast<uint8_t>(length >> 8);
+        p[1] = static_cast<uint8_t>(length);
+        p[2] = p[3] = 0;
+    } else {
+        p[0] = static_cast<uint8_t>(0x80 | (length >> 24));
+        p[1] = static_cast<uint8_t>(length >> 16);
+        p[2] = static_cast<uint8_t>(length >> 8);
+        p[3] = static_cast<uint8_t>(length);
+    }
+    ready.append(block_);
+    block_.clear();
+}
+
+void append_unframed_mark(std::string &out, uint32_t length)
+{
+    out.append("\x00\x00\xFF\xFF", DESCRIPTOR);
+    out.push_back(static_cast<char>(length >> 24));
+    out.push_back(static_cast<char>(length >> 16));
+    out.push_back(static_cast<char>(length >> 8));
+    out.push_back(static_cast<char>(length));
+}
+
+record_framer::record_framer(const options &o, output &out, report &rep)
+    : o_(o), form_(descriptor_form_of(o)), out_(out), report_(rep),
+      longest_(longest_record_data(form_, static_cast<size_t>(o.block_size)))
+{
+}
+
+bool record_framer::begin(const std::string &file, uint64_t line, const record &r)
+{
+    if (r.unframed) {
+        if (r.first_piece) {
+            report_.value_read(0);
+            report_.error(file, line, std::string(r.fault));
+        }
+        report_.more_bytes_read(r.value.size());
+        if (!o_.show) {
+            if (form_.blocked)
+                append_unframed_mark(out_.bytes(), static_cast<uint32_t>(r.value.size()));
+            out_.append(r.value);
+        }
+        if (r.last_piece)
+            report_.value_written();
+        out_.flush(false);
+        return false;
+    }
+    if (!r.fault.empty())
+        report_.error(file, line, std::string(r.fault));
+    // Fields are written --width bytes wide, so that the record's new
+    // length is known before it is formatted.
+    if (!o_.fields.empty() && r.value.size() <= static_cast<size_t>(o_.max_record) &&
+        r.value.size() >= o_.fields.back().start + o_.fields.back().length) {
+        size_t length = r.value.size();
+        for (const byte_field &f : o_.fields)
+            length += (o_.width > 0 ? static_cast<size_t>(o_.width) : 3 * f.length) - f.length;
+        if (length > longest_) {
+            report_.value_read(r.value.size());
+            too_long(file, line, r, length);
+            report_.value_written();
+            out_.flush(false);
+            return false;
+        }
+    }
+    if (o_.show)
+        return true;
+    at_ = out_.hold();
+    out_.bytes().append(DESCRIPTOR, '\0');
+    return true;
+}
+
+void record_framer::end(const std::string &file, uint64_t line, const record &r)
+{
+    if (o_.show)
+        return;
+    std::string &out = out_.bytes();
+    const size_t length = out.size() - at_ - DESCRIPTOR;
+    if (length > longest_) {
+        out.resize(at_);
+        too_long(file, line, r, length);
+    } else {
+        std::string descriptor;
+        append_descriptor(descriptor, length);
+        out.replace(at_, DESCRIPTOR, descriptor);
+    }
+    out_.release();
+}
+
+// The record as it came, with the error.
+void record_framer::too_long(const std::string &file, uint64_t line, const record &r, size_t length)
+{
+    const size_t by_descriptor = longest_record_data({false, form_.data_rule}, 0);
+    const std::string limit =
+        longest_ < by_descriptor
+            ? std::to_string(longest_) + " that fit in a block of " + std::to_string(o_.block_size) +
+                  " bytes (--block-size)"
+            : std::to_string(longest_) + " that a record descriptor can count";
+    report_.error(file, line, "formatted, the record would hold " + std::to_string(length) +
+                                  " bytes after its descriptor, more than the " + limit + "; written unchanged");
+    if (o_.show)
+        return;
+    append_descriptor(out_.bytes(), r.value.size());
+    out_.bytes().append(r.value);
+}
+
+void record_framer::append_descriptor(std::string &out, size_t data_length) const
+{
+    const size_t length = form_.data_rule ? data_length : data_length + DESCRIPTOR;
+    out.push_back(static_cast<char>(length >> 8));
+    out.push_back(static_cast<char>(length & 0xFF));
+    out.push_back('\0');
+    out.push_back('\0');
+}
