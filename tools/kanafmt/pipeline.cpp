@@ -236,6 +236,8 @@ bool pipeline::read(size_t i)
     record_reader reader(file, *split, in->interactive, static_cast<size_t>(o_.max_record));
     if (std::string warning = encoding_warning(o_, name, reader, *reader_conv_); !warning.empty())
         note(std::move(warning));
+    if (std::string warning = blocks_lookalike(o_, name, reader); !warning.empty())
+        note(std::move(warning));
     // A terminal is answered a record at a time.
     const size_t chunk_bytes = in->interactive ? 1 : CHUNK_BYTES;
     record header;

@@ -175,6 +175,25 @@ step next_record(std::string_view bytes, bool last, descriptor_form form, cursor
     return step::record;
 }
 
+// True when `data`, a record's, is records with descriptors of their own
+// that fill it, as a block is.
+bool holds_records(std::string_view data, descriptor_form form)
+{
+    form.blocked = false;
+    cursor inside;
+    finding f;
+    size_t records = 0;
+    for (;;) {
+        const step s = next_record(data, true, form, inside, f);
+        if (s == step::fault)
+            return false;
+        if (s == step::more)
+            return records > 0 && data.empty();
+        records++;
+        data.remove_prefix(f.length);
+    }
+}
+
 class variable_splitter final : public record_splitter {
 public:
     explicit variable_splitter(descriptor_form form) : form_(form) {}
@@ -199,7 +218,7 @@ public:
         case step::fault:
             break;
         }
-        fault_ = f.fault + other_rule_hint() + "; the rest of the input, from " + offset_text(c_.offset) +
+        fault_ = f.fault + other_form_hint() + "; the rest of the input, from " + offset_text(c_.offset) +
                  ", is copied unchanged";
         broken_ = true;
         return rest_of_input(bytes, last, r);
@@ -274,32 +293,45 @@ private:
         return n;
     }
 
-    // Where the descriptors follow one another by the other length rule
-    // from the start of the input, and beyond where this one failed, the
-    // message says so.
-    std::string other_rule_hint() const
+    // Where the descriptors follow one another from the start of the input
+    // and beyond where they failed when read by the other length rule, or
+    // with blocks the other way, the message says so.
+    std::string other_form_hint() const
     {
-        descriptor_form other = form_;
-        other.data_rule = !form_.data_rule;
+        const descriptor_form other_rule{form_.blocked, !form_.data_rule};
+        const descriptor_form other_blocking{!form_.blocked, form_.data_rule};
+        if (reads_head(other_rule))
+            return other_rule.data_rule ? "; read as lengths of what follows each descriptor, they do follow one "
+                                          "another: use --descriptor-length data"
+                                        : "; read as lengths that count the descriptor, they do follow one "
+                                          "another: use --descriptor-length whole";
+        if (reads_head(other_blocking))
+            return other_blocking.blocked ? "; read as blocks of records, they do follow one another: use --bdw"
+                                          : "; read as records without blocks, they do follow one another: use "
+                                            "--rdw in place of --bdw";
+        return {};
+    }
+
+    // True when `form` reads the head of the input without a fault, past
+    // where this form failed; read without blocks, its first record is no
+    // block.
+    bool reads_head(descriptor_form form) const
+    {
         cursor c;
         finding f;
         std::string_view head = head_;
         size_t records = 0;
         for (;;) {
-            const step s = next_record(head, head_whole_, other, c, f);
+            const step s = next_record(head, head_whole_, form, c, f);
             if (s == step::fault || (s == step::record && !f.fault.empty()))
-                return {};
+                return false;
             if (s == step::more)
                 break;
-            records++;
+            if (records++ == 0 && !form.blocked && holds_records(f.data, form))
+                return false;
             head.remove_prefix(f.length);
         }
-        if (records == 0 || c.offset <= c_.offset)
-            return {};
-        return other.data_rule ? "; read as lengths of what follows each descriptor, they do follow one another: "
-                                 "use --descriptor-length data"
-                               : "; read as lengths that count the descriptor, they do follow one another: "
-                                 "use --descriptor-length whole";
+        return records > 0 && c.offset > c_.offset;
     }
 
     descriptor_form form_;
@@ -425,6 +457,22 @@ void append_unframed_mark(std::string &out, uint32_t length)
     out.push_back(static_cast<char>(length >> 16));
     out.push_back(static_cast<char>(length >> 8));
     out.push_back(static_cast<char>(length));
+}
+
+std::string blocks_lookalike(const options &o, const std::string &name, record_reader &reader)
+{
+    if (!o.rdw || o.bdw)
+        return {};
+    const std::string_view head = reader.head(HEAD);
+    const descriptor_form form = descriptor_form_of(o);
+    cursor c;
+    finding f;
+    if (next_record(head, head.size() < HEAD, form, c, f) != step::record)
+        return {};
+    if (!holds_records(f.data, form))
+        return {};
+    return "kanafmt: " + shown_name(name) +
+           ": its first record is record descriptors and records that fill it, as a block is; use --bdw\n";
 }
 
 record_framer::record_framer(const options &o, output &out, report &rep)

@@ -52,6 +52,11 @@ descriptor_form descriptor_form_of(const options &o);
 // The records of an input of variable records.
 std::unique_ptr<record_splitter> make_variable_splitter(descriptor_form form);
 
+// The warning for an input read with --rdw whose first record is records
+// with descriptors of their own that fill it (its head(), as a block of
+// --bdw is), with its line end; empty when it is not.
+std::string blocks_lookalike(const options &o, const std::string &name, record_reader &reader);
+
 // The longest record data a descriptor of `form` holds, and with blocks
 // the longest that a block of `block_size` bytes holds.
 size_t longest_record_data(descriptor_form form, size_t block_size);
