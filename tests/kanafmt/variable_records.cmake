@@ -180,6 +180,16 @@ if(differs)
     string(APPEND problems "v: the output is not the input\n")
 endif()
 
+# Blocks of more than 32767 bytes get the extended descriptor: its first
+# bit 1, then the length in 31 bits, here as near 100000 as the records let
+# the block come.
+run(large_blocks --encoding ebcdic --bdw --block-size 100000 --field 1:6 --width 6 "${WORK}/big.vb")
+file(READ "${WORK}/large_blocks.out" descriptor HEX LIMIT 4)
+math(EXPR length "0x${descriptor} & 0x7FFFFFFF")
+if(NOT descriptor MATCHES "^80" OR length GREATER 100000 OR length LESS 99900 OR NOT large_blocks_status EQUAL 0)
+    string(APPEND problems "--block-size 100000: the first block descriptor is ${descriptor}\n")
+endif()
+
 if(problems)
     message(FATAL_ERROR "${problems}")
 endif()
