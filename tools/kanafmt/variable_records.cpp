@@ -202,10 +202,13 @@ public:
     {
         if (broken_)
             return rest_of_input(bytes, last, r);
-        if (c_.offset == 0 && head_.size() < std::min(bytes.size(), HEAD)) {
-            head_.assign(bytes.substr(0, HEAD));
-            head_whole_ = last && bytes.size() <= HEAD;
-        }
+        // The head grows with the bytes as they come, which begin where the
+        // records found so far end.
+        const uint64_t seen = c_.offset + bytes.size();
+        if (head_.size() < HEAD && seen > head_.size())
+            head_.append(bytes.substr(static_cast<size_t>(head_.size() - c_.offset),
+                                      static_cast<size_t>(std::min<uint64_t>(seen, HEAD) - head_.size())));
+        head_whole_ = last && seen <= HEAD;
         finding f;
         switch (next_record(bytes, last, form_, c_, f)) {
         case step::more:
@@ -216,6 +219,10 @@ public:
             r.fault = block_fault_;
             return f.length;
         case step::fault:
+            // The other forms are tried on the same head of the input,
+            // however the bytes came.
+            if (!last && seen < HEAD)
+                return 0;
             break;
         }
         fault_ = f.fault + other_form_hint() + "; the rest of the input, from " + offset_text(c_.offset) +
