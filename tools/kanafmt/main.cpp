@@ -88,7 +88,7 @@ int main(int argc, char **argv)
     output out(stdout);
     block_packer packer(descriptor_form_of(o), static_cast<size_t>(o.block_size));
     if (o.bdw && !o.show)
-        out.pack_blocks(&packer);
+        out.pass_through(&packer);
     report rep(o);
     progress bar(is_terminal(stderr) && !is_terminal(stdout));
     // One thread when asked, or when values are typed at a terminal and

@@ -11,7 +11,6 @@
 
 #include "standin/system_error.h"
 #include "tools/kanafmt/options.h"
-#include "tools/kanafmt/variable_records.h"
 
 namespace {
 
@@ -94,10 +93,10 @@ bool output::flush(bool all)
     put(q_.bytes);
     q_.bytes.clear();
     q_.shrink();
-    if (all && packer_ != nullptr) {
-        packer_->finish(packed_);
-        write_out(packed_);
-        packed_.clear();
+    if (all && filter_ != nullptr) {
+        filter_->finish(filtered_);
+        write_out(filtered_);
+        filtered_.clear();
     }
     if (all && std::fflush(file_) != 0)
         fail();
@@ -136,18 +135,18 @@ void output::release()
     flush(false);
 }
 
-// Through the block packer, when there is one.
+// Through the filter, when there is one.
 void output::put(std::string_view bytes)
 {
-    if (packer_ == nullptr) {
+    if (filter_ == nullptr) {
         write_out(bytes);
         return;
     }
-    packer_->take(bytes, packed_);
-    write_out(packed_);
-    packed_.clear();
-    if (packed_.capacity() > 4 * WRITE_CHUNK)
-        std::string().swap(packed_);
+    filter_->take(bytes, filtered_);
+    write_out(filtered_);
+    filtered_.clear();
+    if (filtered_.capacity() > 4 * WRITE_CHUNK)
+        std::string().swap(filtered_);
 }
 
 // In pieces of at most BLANKS_SIZE: a pipe whose reader goes away in the

@@ -15,7 +15,16 @@
 #include <string_view>
 #include <vector>
 
-class block_packer;
+// What the bytes written pass through on their way out (variable records,
+// packed into blocks): it takes them in order and appends to `ready` what
+// is ready to be written.
+class output_filter {
+public:
+    virtual ~output_filter() = default;
+    virtual void take(std::string_view bytes, std::string &ready) = 0;
+    // The end of the output: what it holds back.
+    virtual void finish(std::string &ready) = 0;
+};
 
 // The bytes of a kept output, with the padding still to be written.
 struct queued_bytes {
@@ -66,9 +75,8 @@ public:
     size_t hold();
     void release();
 
-    // The bytes written go through `packer` (variable records into blocks),
-    // which flush(true) empties.
-    void pack_blocks(block_packer *packer) { packer_ = packer; }
+    // The bytes written go through `filter`, which flush(true) empties.
+    void pass_through(output_filter *filter) { filter_ = filter; }
 
     bool failed() const { return failed_; }
     const std::string &why() const { return why_; }
@@ -90,8 +98,8 @@ private:
     bool failed_ = false;
     bool closed_ = false;
     bool held_ = false;
-    block_packer *packer_ = nullptr;
-    std::string packed_;  // blocks on their way out
+    output_filter *filter_ = nullptr;
+    std::string filtered_;  // on its way out from the filter
     std::string why_;
 };
 

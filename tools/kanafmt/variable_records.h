@@ -28,10 +28,10 @@
 #include <string>
 #include <string_view>
 
+#include "tools/kanafmt/output.h"
 #include "tools/kanafmt/record_reader.h"
 
 struct options;
-class output;
 class report;
 
 constexpr size_t DESCRIPTOR = 4;
@@ -68,15 +68,15 @@ size_t longest_record_data(descriptor_form form, size_t block_size);
 // bytes, otherwise into a new one; a record too long for any block goes
 // into a block of its own.  A run that is no record ends the block at hand
 // and is written as it is.
-class block_packer {
+class block_packer final : public output_filter {
 public:
     block_packer(descriptor_form form, size_t block_size);
 
     // Takes the next bytes, and appends the blocks they complete to `ready`.
-    void take(std::string_view bytes, std::string &ready);
+    void take(std::string_view bytes, std::string &ready) override;
 
     // Appends the block at hand, if any, to `ready`.
-    void finish(std::string &ready);
+    void finish(std::string &ready) override;
 
 private:
     void end_record(std::string &ready);
