@@ -100,8 +100,8 @@ void formatter::header_record(const std::string &file, uint64_t line, const reco
 // The line end written after a record: none after a variable record, or
 // between fixed-length records written whole (--fixed), so that they read
 // back as such; otherwise a line feed after each result of a fixed-length
-// record.  A line or a CSV record
-// keeps its own, and a last line without one gets none.
+// record.  A line or a CSV record keeps its own, and a last line without
+// one gets none.
 std::string_view formatter::end_of(const record &r) const
 {
     if (o_.rdw)
