@@ -29,21 +29,6 @@ void formatter::begin_input(const std::vector<size_t> &columns, const std::strin
                   chosen_.end());
 }
 
-namespace {
-
-// A value far longer than most leaves its buffers at its size; they go
-// after it, so that memory follows the value at hand, not the longest seen.
-constexpr size_t KEPT_BUFFER = 4 << 20;
-
-template <class buffer>
-void release_if_large(buffer &b)
-{
-    if (b.capacity() > KEPT_BUFFER)
-        buffer().swap(b);
-}
-
-}  // namespace
-
 void formatter::format_record(const std::string &file, uint64_t line, const record &r)
 {
     if (!o_.rdw) {

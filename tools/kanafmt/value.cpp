@@ -12,17 +12,6 @@
 
 namespace {
 
-// A value far longer than most leaves its buffers at its size; they go
-// after it, so that memory follows the value at hand, not the longest seen.
-constexpr size_t KEPT_BUFFER = 4 << 20;
-
-template <class buffer>
-void release_if_large(buffer &b)
-{
-    if (b.capacity() > KEPT_BUFFER)
-        buffer().swap(b);
-}
-
 // Three bytes for every input byte: the longest result a value can have.
 int64_t full_width(std::string_view input)
 {

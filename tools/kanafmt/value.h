@@ -4,6 +4,7 @@
 // to the report.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -15,6 +16,17 @@ struct options;
 class converter;
 class output;
 class report;
+
+// A value far longer than most leaves its buffers at its size; they go
+// after it, so that memory follows the value at hand, not the longest seen.
+constexpr size_t KEPT_BUFFER = 4 << 20;
+
+template <class buffer>
+void release_if_large(buffer &b)
+{
+    if (b.capacity() > KEPT_BUFFER)
+        buffer().swap(b);
+}
 
 // Where a value is, in messages and in the report.
 struct value_place {
