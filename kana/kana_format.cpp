@@ -159,9 +159,18 @@ template <int32_t Encoding, bool Indexed>
     const auto left = static_cast<int32_t>(out_end - out);
     const int32_t units = kana_segment(now.dbcs, now.encoding, w, p, remaining);
     int32_t row = -1;
-    if (units > 0) {
-        if (units * w > remaining)
-            return false;  // one byte of a unit of EUC-JP left
+    int32_t length = units == -1 ? 1 : w;
+    const bool whole = units < -1;
+    if (whole)
+        length = -units;
+    if (units > 0 && units * w > remaining) {
+        // One byte of a unit left (EUC-JP): the width cut the value there,
+        // and the scan ends; or it is the value's last byte, copied as it
+        // came.
+        if (call->input_length > call->width)
+            return false;
+        length = remaining;
+    } else if (units > 0) {
         if (Indexed && dbcs_encoding(now.encoding) == Encoding) {
             if (w == 1 || p[0] == EUC_SS2)
                 row = kana_lookup_coded(&kana_codes_of(Encoding), units, p, w);
@@ -179,12 +188,8 @@ template <int32_t Encoding, bool Indexed>
         at = {p + units * w, written};
         return true;
     }
-    // No row: the byte (-1), the syllable's first unit, or a multi-byte
-    // piece, unchanged.
-    int32_t length = units == -1 ? 1 : w;
-    const bool whole = units < -1;
-    if (whole)
-        length = -units;
+    // No row: the byte (-1), the syllable's first unit, a multi-byte piece
+    // or the value's last byte, unchanged.
     if (length > remaining) {
         // A piece that reaches past the scan limit ends it where the width
         // cut the value, and is passed as it came where the value ends there.

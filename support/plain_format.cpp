@@ -59,9 +59,13 @@ int32_t plain_format(format_call *call)
                     break;
                 piece_length = consumed = n - i;
             }
-        } else if (units != -1) {
-            if (i + units * w > n)
+        } else if (units != -1 && i + units * w > n) {
+            // One byte of a unit left: the width cut the value there, or it
+            // is the value's last byte, copied as it came.
+            if (call->input_length > call->width)
                 break;
+            piece_length = consumed = n - i;
+        } else if (units != -1) {
             uint8_t key[10];
             std::memset(key, BLANK, sizeof key);
             std::memcpy(key, call->input + i, static_cast<size_t>(units * w));

@@ -72,8 +72,8 @@ const mixed_case cases[] = {
 
     // EUC-JP: SS3 characters (8F and two bytes)
     {"丂 (8F B0 A1) before ｶ", EUC, 10, 10, "\x8F\xB0\xA1\x8E\xB6", {"\x8F\xB0\xA1KA", 2},
-     {"\x8F\xB0\xA1\x8E", 3}},
-    {"SS3 alone at the value's end", EUC, 10, 10, "\x8E\xB1\x8F", {"A\x8F", 2}, {"A", 2}},
+     {"\x8F\xB0\xA1\x8E\xB6", 3}},
+    {"SS3 alone at the value's end", EUC, 10, 10, "\x8E\xB1\x8F", {"A\x8F", 2}, {"A\x8F", 2}},
     {"SS3 and one byte at the value's end", EUC, 10, 10, "\x8E\xB1\x8F\xB0", {"A\x8F\xB0", 2},
      {"A\x8F\xB0", 2}},
     {"an SS3 character cut by the width", EUC, 4, 10, "\x8E\xB1\x8F\xB0\xA1", {"A", 2},
@@ -82,6 +82,27 @@ const mixed_case cases[] = {
      {"\x8F\x41" "A", 2}, {"\x8F\x41" "A", 2}},
     {"two-byte characters stay as they were", EUC, 10, 10, "\xB4\xC1\x8E\xB1", {"\xB4\xC1" "A", 2},
      {"\xB4\xC1" "A", 2}},
+
+    // EUC-JP: one byte of a unit left before the scan limit.  Where it is
+    // the value's last byte it is copied as it came (when the field has room
+    // for it); where the width cut the value there the scan ends.  Its
+    // segmentation step is counted either way.
+    {"A4 after ASCII", EUC, 10, 10, "a\xA4", {"a\xA4", 2}, {"a\xA4", 2}},
+    {"8E after ASCII", EUC, 10, 10, "a\x8E", {"a\x8E", 2}, {"a\x8E", 2}},
+    {"A4 after ｱ", EUC, 10, 10, "\x8E\xB1\xA4", {"A\xA4", 2}, {"A\xA4", 2}},
+    {"8E after ｷｬ, taken one by one", EUC, 10, 10, "\x8E\xB7\x8E\xAC\x8E", {"KIXYA\x8E", 3},
+     {"KIXYA\x8E", 3}},
+    {"A4 after 漢 (B4 C1)", EUC, 10, 10, "\xB4\xC1\xA4", {"\xB4\xC1\xA4", 2}, {"\xB4\xC1\xA4", 2}},
+    {"A4 alone", EUC, 10, 10, "\xA4", {"\xA4", 1}, {"\xA4", 1}},
+    {"8E alone", EUC, 10, 10, "\x8E", {"\x8E", 1}, {"\x8E", 1}},
+    {"A4 after ｱ, the width the value's length", EUC, 3, 3, "\x8E\xB1\xA4", {"A\xA4", 2},
+     {"A\xA4", 2}},
+    {"8E after 漢, the width the value's length", EUC, 3, 10, "\xB4\xC1\x8E", {"\xB4\xC1\x8E", 2},
+     {"\xB4\xC1\x8E", 2}},
+    {"A4 cut from A4 A2 by the width", EUC, 3, 10, "\x8E\xB1\xA4\xA2", {"A", 2}, {"A", 2}},
+    {"8E cut from ｲ by the width", EUC, 1, 10, "\x8E\xB2", {"", 1}, {"", 1}},
+    {"A4 after ｼ, no room left", EUC, 3, 3, "\x8E\xBC\xA4", {"SHI", 2}, {"SHI", 2}},
+    {"8E alone, a field of 0", EUC, 1, 0, "\x8E", {"", 1}, {"", 1}},
 };
 
 class mixed_text : public module_test {
