@@ -44,13 +44,18 @@ inline constexpr uint32_t KANA_STEP_PLAIN = 0x8000;
 // Any of the blocks, COPY or PLAIN: not the common step of a row found.
 inline constexpr uint32_t KANA_STEP_RARE = 0xFC00;
 
-// The thirds: for each pair of codes that joins, which block to read, and
-// for every third byte whether it joins the pair and the row of the three.
-struct kana_third_table {
+// The thirds: for each pair of codes that joins, which block to read (at
+// compile time only: the block stands in the pair's step entry), and for
+// every code of a third unit whether it joins the pair and the row of the
+// three.
+struct kana_third_blocks {
     uint8_t block[KANA_CODES][KANA_CODES];  // 0: no third joins
-    // 0: the third does not join; else 1 << 8 | row + 1 of the three units
-    uint16_t third[KANA_MAX_THIRD_BLOCKS + 1][256];  // block 0: none joins
     int32_t blocks;
+};
+
+struct kana_third_table {
+    // 0: the third does not join; else 1 << 8 | row + 1 of the three units
+    uint16_t third[KANA_MAX_THIRD_BLOCKS + 1][KANA_CODES];  // block 0: none joins
 };
 
 // A byte of each code, the first that has it (-1 for a code no byte has).
@@ -105,9 +110,12 @@ static_assert(kana_classes_follow_codes(kana_codes_sjis, kana_classes_jis) &&
 // and the lookup only for its code, and the classes agree for all bytes of
 // one code (kana_classes_follow_codes).  One constant for each first code,
 // so that no one evaluation at compile time runs the rule on every triple.
+inline constexpr int32_t KANA_MAX_PAIRS_AFTER = 4;
+
 struct kana_thirds_after {
-    bool any[KANA_CODES];
-    uint16_t of[KANA_CODES][KANA_CODES];
+    uint8_t pair_of[KANA_CODES];  // by c2: 0, or 1 + the pair's place in `of`
+    uint16_t of[KANA_MAX_PAIRS_AFTER][KANA_CODES];
+    int32_t pairs;
 };
 
 template <int32_t Encoding, int32_t C1>
@@ -116,7 +124,10 @@ constexpr kana_thirds_after kana_derive_thirds_after()
     constexpr const kana_code_map &codes = kana_codes_of(Encoding);
     constexpr kana_code_bytes bytes = kana_derive_code_bytes(codes);
     kana_thirds_after t{};
-    if (bytes.of[C1] == -1)
+    // The rule joins a third only to a first unit of the three-unit first
+    // class: the rule is not run after any other (the exhaustive test of the
+    // steps runs it after every pair).
+    if (bytes.of[C1] == -1 || (kana_classes_of(Encoding)[bytes.of[C1]] & KANA_THREE_FIRST) == 0)
         return t;
     for (int32_t c2 = 0; c2 < KANA_CODES; c2++) {
         if (bytes.of[c2] == -1)
@@ -130,8 +141,12 @@ constexpr kana_thirds_after kana_derive_thirds_after()
             const uint8_t q[3] = {p[0], p[1], static_cast<uint8_t>(bytes.of[c3])};
             if (kana_segment(1, Encoding, 1, q, 3) != 3)
                 continue;
-            t.any[c2] = true;
-            t.of[c2][c3] = static_cast<uint16_t>(1 << 8 | (kana_lookup_coded(&codes, 3, q, 1) + 1));
+            if (t.pair_of[c2] == 0) {
+                if (t.pairs == KANA_MAX_PAIRS_AFTER)
+                    return t;  // fails the assertion below
+                t.pair_of[c2] = static_cast<uint8_t>(++t.pairs);
+            }
+            t.of[t.pair_of[c2] - 1][c3] = static_cast<uint16_t>(1 << 8 | (kana_lookup_coded(&codes, 3, q, 1) + 1));
         }
     }
     return t;
@@ -140,22 +155,43 @@ constexpr kana_thirds_after kana_derive_thirds_after()
 template <int32_t Encoding, int32_t C1>
 inline constexpr kana_thirds_after kana_thirds_after_of = kana_derive_thirds_after<Encoding, C1>();
 
-// A block for each pair that takes a third, its entries by the third byte.
+// A block for each pair that takes a third, in the order of the pairs.
+template <int32_t Encoding, int32_t... C1>
+constexpr kana_third_blocks kana_number_thirds(std::integer_sequence<int32_t, C1...>)
+{
+    const kana_thirds_after *const after[] = {&kana_thirds_after_of<Encoding, C1>...};
+    kana_third_blocks t{};
+    for (int32_t c1 = 0; c1 < KANA_CODES; c1++)
+        for (int32_t c2 = 0; c2 < KANA_CODES; c2++) {
+            if (after[c1]->pair_of[c2] == 0)
+                continue;
+            if (after[c1]->pairs == KANA_MAX_PAIRS_AFTER || ++t.blocks > KANA_MAX_THIRD_BLOCKS)
+                return t;
+            t.block[c1][c2] = static_cast<uint8_t>(t.blocks);
+        }
+    return t;
+}
+
+template <int32_t Encoding>
+inline constexpr kana_third_blocks kana_third_blocks_of =
+    kana_number_thirds<Encoding>(std::make_integer_sequence<int32_t, KANA_CODES>{});
+static_assert(kana_third_blocks_of<DBCS_TYPE_SJIS>.blocks <= KANA_MAX_THIRD_BLOCKS &&
+              kana_third_blocks_of<DBCS_TYPE_EBCDIC>.blocks <= KANA_MAX_THIRD_BLOCKS);
+
+// Each block's entries by the code of the third unit.
 template <int32_t Encoding, int32_t... C1>
 constexpr kana_third_table kana_gather_thirds(std::integer_sequence<int32_t, C1...>)
 {
-    const kana_code_map &codes = kana_codes_of(Encoding);
     const kana_thirds_after *const after[] = {&kana_thirds_after_of<Encoding, C1>...};
+    constexpr const kana_third_blocks &numbers = kana_third_blocks_of<Encoding>;
     kana_third_table t{};
     for (int32_t c1 = 0; c1 < KANA_CODES; c1++)
         for (int32_t c2 = 0; c2 < KANA_CODES; c2++) {
-            if (!after[c1]->any[c2])
+            const int32_t block = numbers.block[c1][c2];
+            if (block == 0)
                 continue;
-            if (++t.blocks > KANA_MAX_THIRD_BLOCKS)
-                return t;
-            t.block[c1][c2] = static_cast<uint8_t>(t.blocks);
-            for (int32_t b3 = 0; b3 < 256; b3++)
-                t.third[t.blocks][b3] = after[c1]->of[c2][codes.of[b3]];
+            for (int32_t c3 = 0; c3 < KANA_CODES; c3++)
+                t.third[block][c3] = after[c1]->of[after[c1]->pair_of[c2] - 1][c3];
         }
     return t;
 }
@@ -164,11 +200,44 @@ inline constexpr kana_third_table kana_thirds_jis =
     kana_gather_thirds<DBCS_TYPE_SJIS>(std::make_integer_sequence<int32_t, KANA_CODES>{});
 inline constexpr kana_third_table kana_thirds_ebcdic =
     kana_gather_thirds<DBCS_TYPE_EBCDIC>(std::make_integer_sequence<int32_t, KANA_CODES>{});
-static_assert(kana_thirds_jis.blocks <= KANA_MAX_THIRD_BLOCKS &&
-              kana_thirds_ebcdic.blocks <= KANA_MAX_THIRD_BLOCKS);
+
+// What of a second byte the rule and the lookup see: its code (and with it
+// its classes) and whether it ends a multi-byte piece begun by the first
+// (a Shift-JIS trail byte, EBCDIC's shift-in).  Bytes of one key have the
+// same entry after any first byte, so the rule runs on one byte of each.
+template <int32_t Encoding>
+constexpr int32_t kana_second_key(uint8_t b)
+{
+    const bool ends_piece = Encoding == DBCS_TYPE_EBCDIC ? b == EBCDIC_SHIFT_IN : kana_sjis_trail(b);
+    return kana_codes_of(Encoding).of[b] | ends_piece << 6;
+}
+
+// A byte of each key, the first that has it.
+struct kana_key_bytes {
+    uint8_t key_of[256];  // by byte: its key
+    int16_t byte[128];    // by key: its first byte, -1 for none
+};
+
+template <int32_t Encoding>
+constexpr kana_key_bytes kana_derive_second_bytes()
+{
+    kana_key_bytes t{};
+    for (int16_t &b : t.byte)
+        b = -1;
+    for (int32_t b = 0; b < 256; b++) {
+        const int32_t key = kana_second_key<Encoding>(static_cast<uint8_t>(b));
+        t.key_of[b] = static_cast<uint8_t>(key);
+        if (t.byte[key] == -1)
+            t.byte[key] = static_cast<int16_t>(b);
+    }
+    return t;
+}
+
+template <int32_t Encoding>
+inline constexpr kana_key_bytes kana_second_bytes_of = kana_derive_second_bytes<Encoding>();
 
 // The entries of the step table for one first byte b1, found by running
-// kana_segment and kana_lookup_coded on b1 and every second byte.
+// kana_segment and kana_lookup_coded on b1 and a second byte of each key.
 struct kana_step_row {
     uint16_t of[256];
 };
@@ -177,10 +246,14 @@ template <int32_t Encoding, int32_t B1>
 constexpr kana_step_row kana_derive_step_row()
 {
     constexpr const kana_code_map &codes = kana_codes_of(Encoding);
-    constexpr const kana_third_table &thirds = Encoding == DBCS_TYPE_EBCDIC ? kana_thirds_ebcdic : kana_thirds_jis;
-    kana_step_row t{};
-    for (int32_t b2 = 0; b2 < 256; b2++) {
-        const uint8_t p[2] = {static_cast<uint8_t>(B1), static_cast<uint8_t>(b2)};
+    constexpr const kana_third_blocks &thirds = kana_third_blocks_of<Encoding>;
+    constexpr const kana_key_bytes &second = kana_second_bytes_of<Encoding>;
+    uint16_t by_key[128] = {};
+    for (int32_t key = 0; key < 128; key++) {
+        if (second.byte[key] == -1)
+            continue;
+        const auto b2 = static_cast<uint8_t>(second.byte[key]);
+        const uint8_t p[2] = {static_cast<uint8_t>(B1), b2};
         const int32_t s = kana_segment(1, Encoding, 1, p, 2);
         uint32_t e = 0;
         if (s == -1) {
@@ -197,46 +270,147 @@ constexpr kana_step_row kana_derive_step_row()
                 e |= static_cast<uint32_t>(thirds.block[codes.of[B1]][codes.of[b2]]) << KANA_STEP_THIRD_SHIFT;
         }
         // b2 is read as NUL where the second unit is out of reach, so the
-        // column of NUL also serves the last byte before the scan limit,
-        // where a lead byte is a piece that reaches past it.
+        // column of NUL (a key of its own: only NUL has code 0) also serves
+        // the last byte before the scan limit, where a lead byte is a piece
+        // that reaches past it.
         if (b2 == 0 && kana_piece_may_start(Encoding, static_cast<uint8_t>(B1)))
             e = KANA_STEP_PLAIN;
-        t.of[b2] = static_cast<uint16_t>(e);
+        by_key[key] = static_cast<uint16_t>(e);
+    }
+    kana_step_row t{};
+    for (int32_t b2 = 0; b2 < 256; b2++)
+        t.of[b2] = by_key[second.key_of[b2]];
+    return t;
+}
+
+// What of a first byte the rule and the lookup see: its code (and with it
+// its classes, kana_classes_follow_codes), whether a multi-byte piece may
+// start with it, and whether it is the blank.  Bytes of one key have the
+// same row of steps, so the rule runs on one byte of each key; the
+// exhaustive test of the steps (tests/test_lookup.cpp) holds every pair of
+// bytes to the rule.
+template <int32_t Encoding>
+constexpr int32_t kana_first_key(uint8_t b)
+{
+    return kana_codes_of(Encoding).of[b] | kana_piece_may_start(Encoding, b) << 6 |
+           (b == KANA_BLANK) << 7;
+}
+
+// The first byte of each key, in the order of the bytes.
+struct kana_first_bytes {
+    uint8_t key_of[256];  // by key: the number of its first byte
+    uint8_t byte[256];    // by number: the byte
+    int32_t count;
+};
+
+template <int32_t Encoding>
+constexpr kana_first_bytes kana_derive_first_bytes()
+{
+    kana_first_bytes t{};
+    bool seen[256] = {};
+    for (int32_t b = 0; b < 256; b++) {
+        const int32_t key = kana_first_key<Encoding>(static_cast<uint8_t>(b));
+        if (seen[key])
+            continue;
+        seen[key] = true;
+        t.key_of[key] = static_cast<uint8_t>(t.count);
+        t.byte[t.count++] = static_cast<uint8_t>(b);
     }
     return t;
 }
 
-// Each row is a constant of its own, so that no one evaluation at compile
-// time runs the rule on all 65,536 pairs.
-template <int32_t Encoding, int32_t B1>
-inline constexpr kana_step_row kana_step_row_of = kana_derive_step_row<Encoding, B1>();
+template <int32_t Encoding>
+inline constexpr kana_first_bytes kana_first_bytes_of = kana_derive_first_bytes<Encoding>();
 
-struct kana_step_table {
-    uint16_t of[256 * 256];  // by b1 << 8 | b2
+// The row of each key is a constant of its own, so that no one evaluation
+// at compile time runs the rule on all pairs.
+template <int32_t Encoding, int32_t K>
+inline constexpr kana_step_row kana_step_row_of = kana_derive_step_row<Encoding, kana_first_bytes_of<Encoding>.byte[K]>();
+
+// Which distinct row each key's row is, and how many there are.
+struct kana_step_layout {
+    uint8_t row_of_key[256];
+    int32_t rows;
 };
 
-template <int32_t Encoding, int32_t... B1>
-constexpr kana_step_table kana_gather_steps(std::integer_sequence<int32_t, B1...>)
+constexpr bool kana_same_row(const kana_step_row &a, const kana_step_row &b)
 {
-    const kana_step_row *const rows[] = {&kana_step_row_of<Encoding, B1>...};
-    kana_step_table t{};
-    for (int32_t b1 = 0; b1 < 256; b1++)
-        for (int32_t b2 = 0; b2 < 256; b2++)
-            t.of[b1 << 8 | b2] = rows[b1]->of[b2];
+    for (int32_t k = 0; k < 256; k++)
+        if (a.of[k] != b.of[k])
+            return false;
+    return true;
+}
+
+template <int32_t Encoding, int32_t... K>
+constexpr kana_step_layout kana_derive_step_layout(std::integer_sequence<int32_t, K...>)
+{
+    const kana_step_row *const rows[] = {&kana_step_row_of<Encoding, K>...};
+    kana_step_layout t{};
+    int32_t first_of_row[sizeof...(K)] = {};
+    for (int32_t k = 0; k < static_cast<int32_t>(sizeof...(K)); k++) {
+        int32_t r = 0;
+        while (r < t.rows && !kana_same_row(*rows[first_of_row[r]], *rows[k]))
+            r++;
+        if (r == t.rows)
+            first_of_row[t.rows++] = k;
+        t.row_of_key[k] = static_cast<uint8_t>(r);
+    }
     return t;
 }
 
-inline constexpr kana_step_table kana_steps_jis =
-    kana_gather_steps<DBCS_TYPE_SJIS>(std::make_integer_sequence<int32_t, 256>{});
-inline constexpr kana_step_table kana_steps_ebcdic =
-    kana_gather_steps<DBCS_TYPE_EBCDIC>(std::make_integer_sequence<int32_t, 256>{});
+template <int32_t Encoding>
+inline constexpr kana_step_layout kana_step_layout_of = kana_derive_step_layout<Encoding>(
+    std::make_integer_sequence<int32_t, kana_first_bytes_of<Encoding>.count>{});
+
+// The step table of an encoding: each distinct row once, and for every
+// first byte where its row starts.  The entry for b1 b2 is
+// of[start[b1] + b2].
+template <int32_t Rows>
+struct kana_step_table {
+    uint16_t start[256];        // row * 256
+    uint16_t of[Rows * 256];
+};
+
+template <int32_t Encoding, int32_t... K>
+constexpr kana_step_table<kana_step_layout_of<Encoding>.rows> kana_gather_steps(std::integer_sequence<int32_t, K...>)
+{
+    const kana_step_row *const rows[] = {&kana_step_row_of<Encoding, K>...};
+    constexpr const kana_first_bytes &first = kana_first_bytes_of<Encoding>;
+    constexpr const kana_step_layout &layout = kana_step_layout_of<Encoding>;
+    kana_step_table<layout.rows> t{};
+    for (int32_t k = 0; k < first.count; k++) {
+        const int32_t r = layout.row_of_key[k];
+        for (int32_t b2 = 0; b2 < 256; b2++)
+            t.of[r * 256 + b2] = rows[k]->of[b2];
+    }
+    for (int32_t b1 = 0; b1 < 256; b1++)
+        t.start[b1] = static_cast<uint16_t>(
+            layout.row_of_key[first.key_of[kana_first_key<Encoding>(static_cast<uint8_t>(b1))]] * 256);
+    return t;
+}
+
+template <int32_t Encoding>
+inline constexpr auto kana_steps_of =
+    kana_gather_steps<Encoding>(std::make_integer_sequence<int32_t, kana_first_bytes_of<Encoding>.count>{});
+inline constexpr const auto &kana_steps_jis = kana_steps_of<DBCS_TYPE_SJIS>;
+inline constexpr const auto &kana_steps_ebcdic = kana_steps_of<DBCS_TYPE_EBCDIC>;
+
+// The entry of the step table `steps` for the pair b1 b2.
+template <typename Table>
+constexpr uint32_t kana_step_at(const Table &steps, uint32_t b1, uint32_t b2)
+{
+    return steps.of[steps.start[b1] + b2];
+}
+
 // ｷｬ: KYA (row 17) of two units; ｷﾞ: GI (67), with thirds; 両 97 BC: two
 // bytes copied; A then ｶ: one byte; a lead byte read before NUL: plain.
-static_assert(kana_steps_jis.of[0xB7AC] == (18 | 2 << 8) && (kana_steps_jis.of[0xB7DE] & 0x3FF) == (68 | 2 << 8) &&
-              kana_steps_jis.of[0xB7DE] >> KANA_STEP_THIRD_SHIFT != 0 &&
-              kana_steps_jis.of[0x97BC] == (KANA_STEP_COPY | 2 << 8) &&
-              kana_steps_jis.of[0x41B6] == (KANA_STEP_COPY | 1 << 8) && kana_steps_jis.of[0x9700] == KANA_STEP_PLAIN &&
-              kana_steps_ebcdic.of[0x0E48] == KANA_STEP_PLAIN);
+static_assert(kana_step_at(kana_steps_jis, 0xB7, 0xAC) == (18 | 2 << 8) &&
+              (kana_step_at(kana_steps_jis, 0xB7, 0xDE) & 0x3FF) == (68 | 2 << 8) &&
+              kana_step_at(kana_steps_jis, 0xB7, 0xDE) >> KANA_STEP_THIRD_SHIFT != 0 &&
+              kana_step_at(kana_steps_jis, 0x97, 0xBC) == (KANA_STEP_COPY | 2 << 8) &&
+              kana_step_at(kana_steps_jis, 0x41, 0xB6) == (KANA_STEP_COPY | 1 << 8) &&
+              kana_step_at(kana_steps_jis, 0x97, 0x00) == KANA_STEP_PLAIN &&
+              kana_step_at(kana_steps_ebcdic, 0x0E, 0x48) == KANA_STEP_PLAIN);
 
 // EUC-JP, a first byte other than SS2: no row can start there, so the step
 // copies the byte (below 80) or the two bytes of a character, or leaves a
@@ -303,17 +477,17 @@ static_assert(kana_second_in_reach_as_counted());
 template <int32_t Encoding>
 inline uint32_t kana_step_entry(const uint8_t *p, size_t remaining)
 {
-    constexpr const kana_step_table &steps = Encoding == DBCS_TYPE_EBCDIC ? kana_steps_ebcdic : kana_steps_jis;
+    constexpr const auto &steps = kana_steps_of<Encoding == DBCS_TYPE_EBCDIC ? DBCS_TYPE_EBCDIC : DBCS_TYPE_SJIS>;
     if constexpr (Encoding == DBCS_TYPE_EUC) {
         if (kana_euc_second_in_reach(remaining)) [[likely]] {
-            const size_t b1 = static_cast<size_t>(p[1]) << 8;
-            return steps.of[p[2] == EUC_SS2 ? b1 | p[3] : b1];
+            const size_t row = steps.start[p[1]];
+            return steps.of[p[2] == EUC_SS2 ? row + p[3] : row];
         }
         // The first unit alone, or just its SS2.
-        return remaining >= 2 ? steps.of[static_cast<size_t>(p[1]) << 8] : KANA_STEP_PLAIN;
+        return remaining >= 2 ? steps.of[steps.start[p[1]]] : KANA_STEP_PLAIN;
     } else {
-        const uint32_t b2 = remaining >= 2 ? p[1] : 0;
-        return steps.of[static_cast<size_t>(p[0]) << 8 | b2];
+        const size_t b2 = remaining >= 2 ? p[1] : 0;
+        return steps.of[steps.start[p[0]] + b2];
     }
 }
 
@@ -338,7 +512,7 @@ inline kana_step kana_step_rare(uint32_t entry, const uint8_t *p, int32_t remain
     const uint32_t block = entry >> KANA_STEP_THIRD_SHIFT & 15;
     if (block != 0 && kana_reach_at(1, Encoding, w, p, remaining).third) {
         // ｳ ｷ ｼ ﾁ ﾋ and a sound mark: the third unit may join.
-        const uint32_t third = thirds.third[block][p[3 * w - 1]];
+        const uint32_t third = thirds.third[block][kana_codes_of(Encoding).of[p[3 * w - 1]]];
         if (third != 0) {
             step.row = static_cast<int32_t>(third & KANA_STEP_ROW) - 1;
             step.length = step.row < 0 ? w : 3 * w;
