@@ -70,7 +70,7 @@ std::vector<key> keys(int32_t encoding, int32_t count, bool hit)
 __attribute__((noinline)) int32_t index_lookup(int32_t encoding, int32_t count, const uint8_t *key,
                                                const kana_table *table)
 {
-    return kana_lookup_coded(&kana_codes_of(encoding), count, key, table->unit_width);
+    return kana_lookup_coded(kana_form_of(encoding_of_dbcs_type(encoding)).codes, count, key, table->unit_width);
 }
 
 __attribute__((noinline)) int32_t lookup_nothing(int32_t, int32_t count, const uint8_t *key, const kana_table *)

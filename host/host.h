@@ -40,15 +40,10 @@ inline constexpr int32_t DBCS_TYPE_SJIS = 0;  // also every value not listed her
 inline constexpr int32_t DBCS_TYPE_EBCDIC = 1;
 inline constexpr int32_t DBCS_TYPE_EUC = 2;
 
-// The encoding a SETTING_DBCS_TYPE value stands for: one of DBCS_TYPE_*.
-constexpr int32_t dbcs_encoding(int32_t dbcs_type)
-{
-    return dbcs_type == DBCS_TYPE_EBCDIC || dbcs_type == DBCS_TYPE_EUC ? dbcs_type : DBCS_TYPE_SJIS;
-}
-
 // The three encodings of the katakana, each standing for the SETTING_DBCS_TYPE
-// value that selects it: the one name of each for the host's side (the
-// stand-in host, kanafmt, the tests and the benchmarks).
+// value that selects it: the one name of each, for the module below this
+// layer and for the host's side (the stand-in host, kanafmt, the tests and
+// the benchmarks).
 enum class kana_encoding : int32_t {
     sjis = DBCS_TYPE_SJIS,
     ebcdic = DBCS_TYPE_EBCDIC,
@@ -61,10 +56,14 @@ constexpr int32_t dbcs_type_of(kana_encoding e)
     return static_cast<int32_t>(e);
 }
 
-// The encoding a SETTING_DBCS_TYPE value selects.
+// The encoding an answer to SETTING_DBCS_TYPE selects: 1 EBCDIC, 2 EUC-JP,
+// any other value Shift-JIS.  The one place where an answer becomes an
+// encoding.
 constexpr kana_encoding encoding_of_dbcs_type(int32_t dbcs_type)
 {
-    return static_cast<kana_encoding>(dbcs_encoding(dbcs_type));
+    return dbcs_type == DBCS_TYPE_EBCDIC ? kana_encoding::ebcdic
+           : dbcs_type == DBCS_TYPE_EUC  ? kana_encoding::euc_jp
+                                         : kana_encoding::sjis;
 }
 
 inline constexpr uint32_t HOST_ALLOC_FLAGS = 0x2006;

@@ -143,21 +143,23 @@ struct scan_position {
 };
 
 // One step by the segmentation rule itself and then the lookup, for the
-// settings `now`: every step the one-step tables do not take.  Returns
-// false where the scan ends.  Out of line, so that the scan keeps its own
-// values in registers across the host calls (34 instructions a value less on
-// the Shift-JIS corpus).
-template <int32_t Encoding, bool Indexed>
-[[gnu::noinline]] bool plain_step(const format_call *call, int32_t encoding, const kana_table *table,
-                                  kana_segment_settings now, scan_position &at, const uint8_t *end,
-                                  uint8_t *out_end)
+// step's answers: every step the one-step tables do not take.  In a scan
+// whose call and table answers agree (Agreed), the table is Table's and
+// `walked` is null; otherwise `walked` is the table in the pointer layout.
+// Returns false where the scan ends.  Out of line, so that the scan keeps
+// its own values in registers across the host calls (34 instructions a
+// value less on the Shift-JIS corpus).
+template <kana_encoding Table, bool Agreed>
+[[gnu::noinline]] bool plain_step(const format_call *call, kana_encoding lookup_encoding,
+                                  const kana_table *walked, kana_step_answers step, scan_position &at,
+                                  const uint8_t *end, uint8_t *out_end)
 {
-    const int32_t w = Indexed ? (Encoding == DBCS_TYPE_EUC ? 2 : 1) : table->unit_width;
+    const int32_t w = Agreed ? kana_form_of(Table).unit_width : walked->unit_width;
     const uint8_t *const p = at.p;
     uint8_t *const out = at.out;
     const auto remaining = static_cast<int32_t>(end - p);
     const auto left = static_cast<int32_t>(out_end - out);
-    const int32_t units = kana_segment(now.dbcs, now.encoding, w, p, remaining);
+    const int32_t units = kana_segment(step.dbcs, step.encoding, w, p, remaining);
     int32_t row = -1;
     int32_t length = units == -1 ? 1 : w;
     const bool whole = units < -1;
@@ -171,14 +173,18 @@ template <int32_t Encoding, bool Indexed>
             return false;
         length = remaining;
     } else if (units > 0) {
-        if (Indexed && dbcs_encoding(now.encoding) == Encoding) {
+        if (Agreed && step.encoding == Table) {
             if (w == 1 || p[0] == EUC_SS2)
-                row = kana_lookup_coded(&kana_codes_of(Encoding), units, p, w);
+                row = kana_lookup_coded(kana_form_of(Table).codes, units, p, w);
         } else {
+            // The step's answer leaves the table's: the walk itself.
+            kana_table table;
+            if (Agreed)
+                kana_table_fill(&table, Table);
             uint8_t key[KEY_SIZE];
             std::memset(key, BLANK, sizeof key);
             std::memcpy(key, p, static_cast<size_t>(units * w));
-            row = kana_lookup(encoding, units, key, table);
+            row = kana_lookup(dbcs_type_of(lookup_encoding), units, key, Agreed ? &table : walked);
         }
     }
     if (row >= 0) {
@@ -207,15 +213,16 @@ template <int32_t Encoding, bool Indexed>
 // The scan of one call over the n bytes of the value before the scan limit
 // into the room bytes of the field: each syllable found spelt in romaji,
 // every other byte copied, multi-byte characters whole.  Compiled once for
-// each encoding whose one-step tables exist (Indexed: the table is that
-// encoding's view), and once for any other pairing of table and encoding;
-// Roomy where the field has room for the most the value can become, so that
-// no step needs to look at the room left.  Returns the end of the text
-// written; past it the field holds only blanks.
-template <int32_t Encoding, bool Indexed, bool Roomy>
-uint8_t *scan(const format_call *call, int32_t encoding, const kana_table *table, int32_t n, int32_t room)
+// each table encoding with the call's answer agreeing (Agreed), and once for
+// a call whose two answers are apart; Roomy where the field has room for the
+// most the value can become, so that no step needs to look at the room
+// left.  Returns the end of the text written; past it the field holds only
+// blanks.
+template <kana_encoding Table, bool Agreed, bool Roomy>
+uint8_t *scan(const format_call *call, kana_encoding lookup_encoding, const kana_table *walked, int32_t n,
+              int32_t room)
 {
-    constexpr size_t w = Encoding == DBCS_TYPE_EUC ? 2 : 1;
+    constexpr auto w = static_cast<size_t>(kana_form_of(Table).unit_width);
     // Pointers in place of indices: fewer values to keep across the host
     // calls of each step, so that they stay in registers.
     const uint8_t *p = call->input;
@@ -225,13 +232,13 @@ uint8_t *scan(const format_call *call, int32_t encoding, const kana_table *table
     // Below it four bytes of the field are left.
     const uint8_t *const out_four = room >= 4 ? out_end - 3 : out;
     while (p < end) {
-        const kana_segment_settings now = kana_ask_segment_settings();
-        if (Indexed && now.dbcs == 1 && dbcs_encoding(now.encoding) == Encoding && (Roomy || out < out_four)) {
+        const kana_step_answers step = kana_ask_step_answers();
+        if (Agreed && step.dbcs == 1 && step.encoding == Table && (Roomy || out < out_four)) {
             // Double-byte mode and the table's encoding, four bytes of room:
             // segmentation and lookup in one step, the romaji in one store.
             const auto remaining = static_cast<size_t>(end - p);
             uint32_t entry;
-            if (Encoding == DBCS_TYPE_EUC && p[0] != EUC_SS2) [[unlikely]] {
+            if (Table == kana_encoding::euc_jp && p[0] != EUC_SS2) [[unlikely]] {
                 // A byte or a character of EUC-JP's own, copied without the
                 // plain step: about 500 instructions a value less on the mixed
                 // EUC-JP corpus.  Looked at first, so that a kanji costs no
@@ -251,7 +258,7 @@ uint8_t *scan(const format_call *call, int32_t encoding, const kana_table *table
                 }
                 entry = KANA_STEP_PLAIN;  // SS3, or a character cut by the limit
             } else {
-                entry = kana_step_entry<Encoding>(p, remaining);
+                entry = kana_step_entry<Table>(p, remaining);
             }
             if ((entry & KANA_STEP_RARE) == 0) [[likely]] {
                 // The piece's letters and length in one load.
@@ -264,19 +271,19 @@ uint8_t *scan(const format_call *call, int32_t encoding, const kana_table *table
                 continue;
             }
             if ((entry & KANA_STEP_PLAIN) == 0) {
-                const kana_step step = kana_step_rare<Encoding>(entry, p, remaining);
-                if (step.row >= 0) {
-                    out = write_romaji(out, step.row, 4);
+                const kana_step rare = kana_step_rare<Table>(entry, p, remaining);
+                if (rare.row >= 0) {
+                    out = write_romaji(out, rare.row, 4);
                 } else {
-                    std::memcpy(out, p, static_cast<size_t>(step.length));
-                    out += step.length;
+                    std::memcpy(out, p, static_cast<size_t>(rare.length));
+                    out += rare.length;
                 }
-                p += step.length;
+                p += rare.length;
                 continue;
             }
         }
         scan_position at{p, out};
-        if (!plain_step<Encoding, Indexed>(call, encoding, table, now, at, end, out_end))
+        if (!plain_step<Table, Agreed>(call, lookup_encoding, walked, step, at, end, out_end))
             break;
         p = at.p;
         out = at.out;
@@ -284,12 +291,27 @@ uint8_t *scan(const format_call *call, int32_t encoding, const kana_table *table
     return out;
 }
 
+// The scans of a call whose two answers agree on table encoding E.
+template <kana_encoding E>
+uint8_t *scan_agreed(const format_call *call, kana_encoding lookup_encoding, int32_t n, int32_t room)
+{
+    // A step takes at least one unit of w bytes and writes at most three
+    // letters, or copies bytes one for one; the last step's store may reach
+    // four bytes.  Where the room holds that for the bytes scanned, no step
+    // needs to look at the room left (27 instructions a value less on the
+    // Shift-JIS corpus).
+    constexpr int64_t w = kana_form_of(E).unit_width;
+    const bool roomy = static_cast<int64_t>(room) * w >= 3 * (static_cast<int64_t>(n) - 1) + 4 * w;
+    return roomy ? scan<E, true, true>(call, lookup_encoding, nullptr, n, room)
+                 : scan<E, true, false>(call, lookup_encoding, nullptr, n, room);
+}
+
 }  // namespace
 
 int32_t kana_format(format_call *call)
 {
-    const int32_t encoding = host_setting_int(SETTING_DBCS_TYPE);
-    const int32_t table_type = host_setting_int(SETTING_DBCS_TYPE);
+    const kana_encoding lookup_encoding = encoding_of_dbcs_type(host_setting_int(SETTING_DBCS_TYPE));
+    const kana_encoding table_encoding = encoding_of_dbcs_type(host_setting_int(SETTING_DBCS_TYPE));
 
     // The field is output_length bytes; a host that passes less than the
     // width still gets nothing written past its field.  The scan limit and
@@ -304,29 +326,22 @@ int32_t kana_format(format_call *call)
     }
     // Here the width is positive, and so is the room but for an empty field.
 
-    // The one-step tables hold for a view whose encoding agrees with the
-    // call's: the host may answer the two queries differently.
-    //
-    // A step takes at least one unit of w bytes and writes at most three
-    // letters, or copies bytes one for one; the last step's store may reach
-    // four bytes.  Where the room holds that for the bytes scanned, no step
-    // needs to look at the room left (27 instructions a value less on the
-    // Shift-JIS corpus).
-    const auto roomy = [n, room](int64_t w) {
-        return static_cast<int64_t>(room) * w >= 3 * (static_cast<int64_t>(n) - 1) + 4 * w;
-    };
+    // The lookup's answer decides only whether the first unit is compared on
+    // two bytes (EUC-JP) or one, so it agrees with the table's where both
+    // are EUC-JP or neither is.
+    const bool lookup_euc = lookup_encoding == kana_encoding::euc_jp;
     uint8_t *written;
-    if (encoding == DBCS_TYPE_EUC && table_type == DBCS_TYPE_EUC)
-        written = roomy(2) ? scan<DBCS_TYPE_EUC, true, true>(call, encoding, &kana_view_euc, n, room)
-                           : scan<DBCS_TYPE_EUC, true, false>(call, encoding, &kana_view_euc, n, room);
-    else if (encoding != DBCS_TYPE_EUC && table_type == DBCS_TYPE_EBCDIC)
-        written = roomy(1) ? scan<DBCS_TYPE_EBCDIC, true, true>(call, encoding, &kana_view_ebcdic, n, room)
-                           : scan<DBCS_TYPE_EBCDIC, true, false>(call, encoding, &kana_view_ebcdic, n, room);
-    else if (encoding != DBCS_TYPE_EUC && table_type != DBCS_TYPE_EUC)
-        written = roomy(1) ? scan<DBCS_TYPE_SJIS, true, true>(call, encoding, &kana_view_sjis, n, room)
-                           : scan<DBCS_TYPE_SJIS, true, false>(call, encoding, &kana_view_sjis, n, room);
-    else
-        written = scan<-1, false, false>(call, encoding, kana_view_of(table_type), n, room);
+    if (lookup_euc == (table_encoding == kana_encoding::euc_jp)) {
+        switch (table_encoding) {
+        case kana_encoding::euc_jp: written = scan_agreed<kana_encoding::euc_jp>(call, lookup_encoding, n, room); break;
+        case kana_encoding::ebcdic: written = scan_agreed<kana_encoding::ebcdic>(call, lookup_encoding, n, room); break;
+        default: written = scan_agreed<kana_encoding::sjis>(call, lookup_encoding, n, room); break;
+        }
+    } else {
+        kana_table walked;
+        kana_table_fill(&walked, table_encoding);
+        written = scan<kana_encoding::sjis, false, false>(call, lookup_encoding, &walked, n, room);
+    }
     // Most text ends in a letter: then its length is the trimmed length (12
     // instructions a value less on the Shift-JIS corpus).  The trimmed length
     // is that of the text written: past it the field holds blanks.

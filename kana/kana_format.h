@@ -38,6 +38,18 @@ static_assert(sizeof(format_call) == 40);
 // the table spelt in romaji and every other byte copied, blanks the rest of the
 // field and stores result_length.  Returns 0 in every case.
 //
+// A call asks the host for SETTING_DBCS_TYPE several times, and each answer
+// decides one thing: the first, the lookup's encoding (whether a syllable's
+// first unit is compared on both its bytes, in EUC-JP, or on one); the
+// second, the table's (the byte form of the rows and the unit width); and at
+// every step, with SETTING_DBCS, the step's (how segmentation cuts the input
+// there).  A host answers them alike, and the scan then reads the one
+// encoding's description and its one-step tables.  Where the answers differ
+// within a call, each still decides only its own part: a step whose answers
+// leave the table's is taken by the segmentation rule with the table's unit
+// width and the walk over the table's rows, and a call whose lookup and
+// table answers differ on EUC-JP takes that plain step throughout.
+//
 // No input byte at or beyond min(width, input_length) is read, and nothing is
 // written outside the first max(output_length, 0) bytes of the field, nor
 // beyond the first `width`.

@@ -4,10 +4,11 @@
 #include <cstdint>
 
 #include "host/host.h"
+#include "kana/kana_encoding.h"
 #include "kana/kana_table.h"
 
 // The lookup through an index built at compile time: the rows kana_lookup
-// finds, for the three views kana_view_of gives.
+// finds in the table of each encoding.
 //
 // The index works on unit codes: the code of a unit is its JIS X 0201 byte
 // less A0 (6 to 63 for the bytes A6 to DF of the rows), 0 for NUL and
@@ -33,36 +34,7 @@
 // 1.9 ns of call and loop, hits and misses): the walk took 98-123 for one unit
 // and 140-159 for two or three in every encoding; the index takes 3.5-3.8 for
 // one unit, 3.8-4.1 for two and 4.4-4.9 for three.
-inline constexpr uint8_t KANA_CODE_NONE = 1;  // A1 (｡) stands in no row
-inline constexpr int32_t KANA_CODES = 64;
 inline constexpr int32_t KANA_MAX_PREFIXES = 8;
-
-constexpr uint8_t kana_code_of_jis(uint8_t jis)
-{
-    return static_cast<uint8_t>(jis - 0xA0);
-}
-
-struct kana_code_map {
-    uint8_t of[256];
-};
-
-// Key byte to code for the byte table `slots` of unit width w, read from the
-// table itself: the kana byte of every unit of every row.
-template <int32_t Width>
-constexpr kana_code_map kana_derive_codes(const uint8_t (&slots)[KANA_ROW_COUNT][Width], int32_t w)
-{
-    kana_code_map m{};
-    for (int32_t b = 1; b < 256; b++)
-        m.of[b] = KANA_CODE_NONE;
-    for (int32_t r = 0; r < KANA_ROW_COUNT; r++)
-        for (int32_t u = 0; u < kana_row_units(kana_syllables[r]); u++)
-            m.of[slots[r][u * w + w - 1]] = kana_code_of_jis(kana_syllables[r].jis[u]);
-    return m;
-}
-
-inline constexpr kana_code_map kana_codes_sjis = kana_derive_codes(kana_bytes_sjis, 1);
-inline constexpr kana_code_map kana_codes_ebcdic = kana_derive_codes(kana_bytes_ebcdic, 1);
-inline constexpr kana_code_map kana_codes_euc = kana_derive_codes(kana_bytes_euc, 2);
 
 struct kana_lookup_index {
     uint8_t one[KANA_CODES];                // row + 1 for one unit
@@ -89,10 +61,11 @@ constexpr int32_t kana_lookup(int32_t encoding, int32_t count, const uint8_t *ke
                               const kana_table *table)
 {
     const int32_t w = table->unit_width;
+    const bool euc = encoding_of_dbcs_type(encoding) == kana_encoding::euc_jp;
     int32_t found = -1;
     for (int32_t r = 0; r < KANA_ROW_COUNT; r++) {
         const uint8_t *p = table->entries[r];
-        if (key[0] != p[0] || (encoding == DBCS_TYPE_EUC && key[1] != p[1]))
+        if (key[0] != p[0] || (euc && key[1] != p[1]))
             continue;
         if (count == 1) {
             if (p[w] == 0)
@@ -116,7 +89,8 @@ constexpr int32_t kana_lookup(int32_t encoding, int32_t count, const uint8_t *ke
 constexpr kana_lookup_index kana_derive_index()
 {
     kana_lookup_index x{};
-    const kana_table *view = &kana_view_sjis;
+    const kana_table table = kana_table_over(kana_bytes_sjis, 1);
+    const kana_table *view = &table;
     auto unit = [](int32_t code) { return static_cast<uint8_t>(code == 0 ? 0 : 0xA0 + code); };
     bool first[KANA_CODES] = {};
     bool second[KANA_CODES] = {};
@@ -130,12 +104,12 @@ constexpr kana_lookup_index kana_derive_index()
         if (!first[c1])
             continue;
         const uint8_t one[1] = {unit(c1)};
-        x.one[c1] = static_cast<uint8_t>(kana_lookup(DBCS_TYPE_SJIS, 1, one, view) + 1);
+        x.one[c1] = static_cast<uint8_t>(kana_lookup(dbcs_type_of(kana_encoding::sjis), 1, one, view) + 1);
         for (int32_t c2 = 0; c2 < KANA_CODES; c2++) {
             if (!second[c2])
                 continue;
             const uint8_t two[2] = {unit(c1), unit(c2)};
-            x.two[c1][c2] = static_cast<uint8_t>(kana_lookup(DBCS_TYPE_SJIS, 2, two, view) + 1);
+            x.two[c1][c2] = static_cast<uint8_t>(kana_lookup(dbcs_type_of(kana_encoding::sjis), 2, two, view) + 1);
         }
     }
     for (const kana_row &row : kana_syllables) {
@@ -151,7 +125,7 @@ constexpr kana_lookup_index kana_derive_index()
         for (int32_t c3 = 1; c3 < KANA_CODES; c3++) {
             const uint8_t three[3] = {unit(c1), unit(c2), unit(c3)};
             x.three[x.prefixes][c3] =
-                static_cast<uint8_t>(kana_lookup(DBCS_TYPE_SJIS, 3, three, view) + 1);
+                static_cast<uint8_t>(kana_lookup(dbcs_type_of(kana_encoding::sjis), 3, three, view) + 1);
         }
     }
     return x;
@@ -161,32 +135,6 @@ inline constexpr kana_lookup_index kana_by_code = kana_derive_index();
 
 static_assert(KANA_ROW_COUNT < 255);
 static_assert(kana_by_code.prefixes <= KANA_MAX_PREFIXES);
-
-// In the map of each encoding only NUL has code 0 and no two bytes share a
-// unit's code.  (Units lie in A6 .. DF, so none has code 0 or KANA_CODE_NONE.)
-constexpr bool kana_codes_one_to_one(const kana_code_map &m)
-{
-    int32_t with_code[KANA_CODES] = {};
-    for (int32_t b = 0; b < 256; b++)
-        with_code[m.of[b]]++;
-    if (with_code[0] != 1)
-        return false;
-    for (int32_t c = 2; c < KANA_CODES; c++)
-        if (with_code[c] > 1)
-            return false;
-    return true;
-}
-static_assert(kana_codes_one_to_one(kana_codes_sjis) && kana_codes_one_to_one(kana_codes_ebcdic) &&
-              kana_codes_one_to_one(kana_codes_euc));
-static_assert(kana_codes_sjis.of[0xA1] == KANA_CODE_NONE && kana_codes_ebcdic.of[0xA1] == KANA_CODE_NONE);
-
-// The code map of one of DBCS_TYPE_SJIS, DBCS_TYPE_EBCDIC and DBCS_TYPE_EUC.
-constexpr const kana_code_map &kana_codes_of(int32_t encoding)
-{
-    return encoding == DBCS_TYPE_EUC      ? kana_codes_euc
-           : encoding == DBCS_TYPE_EBCDIC ? kana_codes_ebcdic
-                                          : kana_codes_sjis;
-}
 
 // The index lookup of `count` (1 to 3) units of width w at `units`, through
 // `codes`; in EUC-JP (w = 2) the caller has checked the first unit's SS2.

@@ -13,114 +13,14 @@
 #include <cstdint>
 
 #include "host/host.h"
+#include "kana/kana_encoding.h"
 #include "kana/kana_table.h"
 
-inline constexpr uint8_t KANA_BLANK = 0x20;
-
-// Byte classes of a unit's kana byte.  The bit positions matter: the join
-// rule combines them by shifts.
-enum : uint8_t {
-    KANA_MODIFIER = 1,      // small ｧ..ｮ or a sound mark: joins the unit before it
-    KANA_NO_START = 2,      // a vowel other than ｳ, or a small kana: never starts a longer syllable
-    KANA_THREE_FIRST = 4,   // ｳ ｷ ｼ ﾁ ﾋ
-    KANA_THREE_SECOND = 8,  // ﾞ ﾟ
-    KANA_THREE_THIRD = 16,  // small ｧ..ｮ
-};
-
-struct kana_class_table {
-    uint8_t of[256];
-};
-
-constexpr void kana_mark_classes(kana_class_table &t, int lo, int hi, uint8_t bits)
+// Whether a multi-byte piece may start with byte b in `e`: the first test of
+// kana_piece_length.
+constexpr bool kana_piece_may_start(kana_encoding e, uint8_t b)
 {
-    for (int b = lo; b <= hi; b++)
-        t.of[b] |= bits;
-}
-
-// Shift-JIS and EUC-JP: the JIS X 0201 bytes.
-constexpr kana_class_table kana_derive_jis_classes()
-{
-    kana_class_table t{};
-    kana_mark_classes(t, 0xA7, 0xAE, KANA_MODIFIER | KANA_THREE_THIRD);  // ｧ .. ｮ
-    kana_mark_classes(t, 0xDE, 0xDF, KANA_MODIFIER | KANA_THREE_SECOND);  // ﾞ ﾟ
-    kana_mark_classes(t, 0xB1, 0xB2, KANA_NO_START);                      // ｱ ｲ
-    kana_mark_classes(t, 0xB4, 0xB5, KANA_NO_START);                      // ｴ ｵ
-    kana_mark_classes(t, 0xA7, 0xAF, KANA_NO_START);                      // ｧ .. ｮ, ｯ
-    const uint8_t first[] = {0xB3, 0xB7, 0xBC, 0xC1, 0xCB};              // ｳ ｷ ｼ ﾁ ﾋ
-    for (uint8_t b : first)
-        t.of[b] |= KANA_THREE_FIRST;
-    return t;
-}
-
-inline constexpr kana_class_table kana_classes_jis = kana_derive_jis_classes();
-
-// EBCDIC: the same classes carried to the code page 290 bytes, with one
-// difference: the small ｯ (56) may start a longer syllable there.
-constexpr kana_class_table kana_derive_ebcdic_classes()
-{
-    kana_class_table t{};
-    for (int jis = 0xA6; jis <= 0xDF; jis++)
-        t.of[kana_ebcdic_of_jis[jis - 0xA0]] = kana_classes_jis.of[jis];
-    t.of[kana_ebcdic_of_jis[0xAF - 0xA0]] &= static_cast<uint8_t>(~KANA_NO_START);
-    return t;
-}
-
-inline constexpr kana_class_table kana_classes_ebcdic = kana_derive_ebcdic_classes();
-
-// The EBCDIC classes as they were always written out byte by byte.
-constexpr bool kana_ebcdic_classes_as_listed()
-{
-    constexpr uint8_t small = KANA_MODIFIER | KANA_THREE_THIRD | KANA_NO_START;
-    for (int b = 0; b < 256; b++) {
-        uint8_t expected = 0;
-        if ((b >= 0x47 && b <= 0x49) || (b >= 0x51 && b <= 0x55))
-            expected = small;  // ｧ .. ｮ
-        else if (b == 0xBE || b == 0xBF)
-            expected = KANA_MODIFIER | KANA_THREE_SECOND;  // ﾞ ﾟ
-        else if (b == 0x81 || b == 0x82 || b == 0x84 || b == 0x85)
-            expected = KANA_NO_START;  // ｱ ｲ ｴ ｵ
-        else if (b == 0x83 || b == 0x87 || b == 0x8D || b == 0x92 || b == 0x9E)
-            expected = KANA_THREE_FIRST;  // ｳ ｷ ｼ ﾁ ﾋ
-        if (kana_classes_ebcdic.of[b] != expected)
-            return false;
-    }
-    return true;
-}
-static_assert(kana_ebcdic_classes_as_listed());
-static_assert(kana_classes_jis.of[0xAF] == KANA_NO_START && kana_classes_ebcdic.of[0x56] == 0);
-// NUL joins nothing, in either table: the one-step tables read a unit out
-// of reach as NUL.
-static_assert(kana_classes_jis.of[0] == 0 && kana_classes_ebcdic.of[0] == 0);
-
-// The bytes that begin a multi-byte character in double-byte mode.
-inline constexpr uint8_t EBCDIC_SHIFT_OUT = 0x0E;  // starts a double-byte section
-inline constexpr uint8_t EBCDIC_SHIFT_IN = 0x0F;   // ends it
-inline constexpr uint8_t EUC_SS3 = 0x8F;           // starts a JIS X 0212 character
-
-constexpr bool kana_sjis_lead(uint8_t b)
-{
-    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-}
-
-constexpr bool kana_sjis_trail(uint8_t b)
-{
-    return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC);
-}
-
-constexpr bool kana_euc_byte(uint8_t b)
-{
-    return b >= 0xA1 && b <= 0xFE;
-}
-
-// Whether a multi-byte piece may start with byte b in `encoding` (a
-// DBCS_TYPE_* value): the first test of kana_piece_length.
-constexpr bool kana_piece_may_start(int32_t encoding, uint8_t b)
-{
-    if (encoding == DBCS_TYPE_EBCDIC)
-        return b == EBCDIC_SHIFT_OUT;
-    if (encoding == DBCS_TYPE_EUC)
-        return b == EUC_SS3;
-    return kana_sjis_lead(b);
+    return kana_form_of(e).piece_starts->of[b];
 }
 
 // The multi-byte piece at p in double-byte mode, with `remaining` bytes (at
@@ -134,17 +34,17 @@ constexpr bool kana_piece_may_start(int32_t encoding, uint8_t b)
 //     the limit, all A1 .. FE, is a character of 3 that reaches past it.
 // A result above `remaining` is a piece that reaches past the scan limit.
 // A lead byte followed by any other byte starts no piece.
-constexpr int32_t kana_piece_length(int32_t encoding, const uint8_t *p, int32_t remaining)
+constexpr int32_t kana_piece_length(kana_encoding e, const uint8_t *p, int32_t remaining)
 {
-    if (!kana_piece_may_start(encoding, p[0]))
+    if (!kana_piece_may_start(e, p[0]))
         return 0;
-    if (encoding == DBCS_TYPE_EBCDIC) {
+    if (e == kana_encoding::ebcdic) {
         for (int32_t k = 1; k < remaining; k++)
             if (p[k] == EBCDIC_SHIFT_IN)
                 return k + 1;
         return remaining + 1;
     }
-    if (encoding == DBCS_TYPE_EUC) {
+    if (e == kana_encoding::euc_jp) {
         for (int32_t k = 1; k < 3 && k < remaining; k++)
             if (!kana_euc_byte(p[k]))
                 return 0;
@@ -163,14 +63,14 @@ struct kana_reach {
     uint32_t third;
 };
 
-constexpr kana_reach kana_reach_at(uint8_t dbcs, int32_t encoding, int32_t w, const uint8_t *p,
+constexpr kana_reach kana_reach_at(uint8_t dbcs, kana_encoding e, int32_t w, const uint8_t *p,
                                    int32_t remaining)
 {
     const uint32_t has_two = remaining >= 2 * w;
     const uint32_t has_three = remaining >= 3 * w;
     kana_reach r{static_cast<uint32_t>(dbcs == 1) & has_two & (has_three | (remaining == 2 * w)),
                  has_three};
-    if (encoding == DBCS_TYPE_EUC) {
+    if (e == kana_encoding::euc_jp) {
         r.second &= p[w & -static_cast<int32_t>(has_two)] == EUC_SS2;
         r.third &= p[(2 * w) & -static_cast<int32_t>(has_three)] == EUC_SS2;
     }
@@ -188,24 +88,18 @@ constexpr int32_t kana_join_rule(uint32_t c1, uint32_t c2, uint32_t c3, kana_rea
     return static_cast<int32_t>(two + three);
 }
 
-// The classes of a DBCS_TYPE_* encoding.
-constexpr const uint8_t *kana_classes_of(int32_t encoding)
-{
-    return encoding == DBCS_TYPE_EBCDIC ? kana_classes_ebcdic.of : kana_classes_jis.of;
-}
-
 // How many units after the first at p join it into one syllable: 0, 1 or 2.
 // Which units join follows the value's bytes, which no branch predictor can
 // guess, so the tests are combined as bits and the later units read at
 // indices chosen without a branch: a unit that lies beyond the scan limit is
 // read as the first byte instead, and its bits are masked off.
-constexpr int32_t kana_joined_units(uint8_t dbcs, int32_t encoding, int32_t w, const uint8_t *p,
+constexpr int32_t kana_joined_units(uint8_t dbcs, kana_encoding e, int32_t w, const uint8_t *p,
                                     int32_t remaining)
 {
-    const kana_reach reach = kana_reach_at(dbcs, encoding, w, p, remaining);
+    const kana_reach reach = kana_reach_at(dbcs, e, w, p, remaining);
     const int32_t two_mask = -static_cast<int32_t>(remaining >= 2 * w);
     const int32_t three_mask = -static_cast<int32_t>(remaining >= 3 * w);
-    const uint8_t *classes = kana_classes_of(encoding);
+    const uint8_t *classes = kana_form_of(e).classes->of;
     const uint32_t c1 = classes[p[(w - 1) & two_mask]];
     const uint32_t c2 = classes[p[(2 * w - 1) & two_mask]];
     const uint32_t c3 = classes[p[(3 * w - 1) & three_mask]];
@@ -213,7 +107,8 @@ constexpr int32_t kana_joined_units(uint8_t dbcs, int32_t encoding, int32_t w, c
 }
 
 // The segmentation rule, for the first byte of SETTING_DBCS `dbcs`, the
-// SETTING_DBCS_TYPE value `encoding`, the table's unit width w and
+// encoding `e` that SETTING_DBCS_TYPE selects, the table's unit width w
+// (the two agree but where the host's answers within a call differ) and
 // `remaining` bytes (at least 1) from p to the scan limit.  Returns
 //   -1          pass the one byte at p through;
 //    1, 2, 3    a syllable of that many units;
@@ -222,43 +117,44 @@ constexpr int32_t kana_joined_units(uint8_t dbcs, int32_t encoding, int32_t w, c
 //               above `remaining` when the piece reaches past the limit.
 // A result of 2 or 3 always fits before the limit; 1 may not in EUC-JP when
 // a lone byte is left.  No byte at or beyond the scan limit is read.
-constexpr int32_t kana_segment(uint8_t dbcs, int32_t encoding, int32_t w, const uint8_t *p,
+constexpr int32_t kana_segment(uint8_t dbcs, kana_encoding e, int32_t w, const uint8_t *p,
                                int32_t remaining)
 {
     // In EUC-JP a byte below 80 is a character of its own, whatever the mode.
-    if (encoding == DBCS_TYPE_EUC && p[0] < 0x80)
+    if (e == kana_encoding::euc_jp && p[0] < 0x80)
         return -1;
     if (dbcs == 1) {
-        const int32_t piece = kana_piece_length(encoding, p, remaining);
+        const int32_t piece = kana_piece_length(e, p, remaining);
         if (piece != 0)
             return -piece;
     }
-    const int32_t joined = kana_joined_units(dbcs, encoding, w, p, remaining);
+    const int32_t joined = kana_joined_units(dbcs, e, w, p, remaining);
     if (joined == 0)
         return p[0] == KANA_BLANK ? -1 : 1;
     return 1 + joined;
 }
 
-// The two settings that segmentation asks for, in the order it asks.
-struct kana_segment_settings {
-    uint8_t dbcs;      // SETTING_DBCS
-    int32_t encoding;  // SETTING_DBCS_TYPE
+// The two answers that decide one step of the scan, asked for by
+// segmentation in this order: the step's mode and the step's encoding.
+struct kana_step_answers {
+    uint8_t dbcs;            // SETTING_DBCS
+    kana_encoding encoding;  // SETTING_DBCS_TYPE
 };
 
-inline kana_segment_settings kana_ask_segment_settings()
+inline kana_step_answers kana_ask_step_answers()
 {
     const uint8_t dbcs = host_setting_byte(SETTING_DBCS);
-    const int32_t encoding = host_setting_int(SETTING_DBCS_TYPE);
+    const kana_encoding encoding = encoding_of_dbcs_type(host_setting_int(SETTING_DBCS_TYPE));
     return {dbcs, encoding};
 }
 
 // kana_segment for the unit at input[position], with `remaining` bytes (at
-// least 1) before the scan limit, the unit width of `table` and the settings
-// asked for anew at every call.  The format loop makes the same queries and
-// applies the same rule itself (kana_format.cpp).
+// least 1) before the scan limit, the unit width of `table` and the step's
+// answers asked for anew at every call.  The format loop makes the same
+// queries and applies the same rule itself (kana_format.cpp).
 inline int32_t kana_unit_count(const kana_table *table, const uint8_t *input, int32_t position,
                                int32_t remaining)
 {
-    const kana_segment_settings s = kana_ask_segment_settings();
-    return kana_segment(s.dbcs, s.encoding, table->unit_width, input + position, remaining);
+    const kana_step_answers step = kana_ask_step_answers();
+    return kana_segment(step.dbcs, step.encoding, table->unit_width, input + position, remaining);
 }

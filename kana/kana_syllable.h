@@ -102,114 +102,75 @@ constexpr bool kana_classes_follow_codes(const kana_code_map &codes, const kana_
 static_assert(kana_classes_follow_codes(kana_codes_sjis, kana_classes_jis) &&
               kana_classes_follow_codes(kana_codes_ebcdic, kana_classes_ebcdic));
 
-// The thirds of the pairs whose first unit has code C1: for each code c2 of
-// a second unit whether the pair takes a third, and for each code of a
-// third 0 (it does not join) or 1 << 8 | row + 1 of the three.  Found by
-// running kana_segment and kana_lookup_coded on a unit of every code.  Past
-// the first two units the segmentation reads a unit only for its classes
-// and the lookup only for its code, and the classes agree for all bytes of
-// one code (kana_classes_follow_codes).  One constant for each first code,
-// so that no one evaluation at compile time runs the rule on every triple.
-inline constexpr int32_t KANA_MAX_PAIRS_AFTER = 4;
-
-struct kana_thirds_after {
-    uint8_t pair_of[KANA_CODES];  // by c2: 0, or 1 + the pair's place in `of`
-    uint16_t of[KANA_MAX_PAIRS_AFTER][KANA_CODES];
-    int32_t pairs;
+// The thirds: for each pair of codes c1 c2 whether the pair takes a third,
+// and for each code of a third 0 (it does not join) or 1 << 8 | row + 1 of
+// the three.  Found by running kana_segment and kana_lookup_coded on a unit
+// of every code.  Past the first two units the segmentation reads a unit
+// only for its classes and the lookup only for its code, and the classes
+// agree for all bytes of one code (kana_classes_follow_codes).  The rule
+// joins a third only to a first unit of the three-unit first class, so it
+// is run after no other (the exhaustive test of the steps runs it after
+// every pair).
+struct kana_thirds_derived {
+    kana_third_blocks numbers;
+    kana_third_table table;
 };
 
-template <int32_t Encoding, int32_t C1>
-constexpr kana_thirds_after kana_derive_thirds_after()
+template <kana_encoding Encoding>
+constexpr kana_thirds_derived kana_derive_thirds()
 {
-    constexpr const kana_code_map &codes = kana_codes_of(Encoding);
+    constexpr const kana_code_map &codes = *kana_form_of(Encoding).codes;
     constexpr kana_code_bytes bytes = kana_derive_code_bytes(codes);
-    kana_thirds_after t{};
-    // The rule joins a third only to a first unit of the three-unit first
-    // class: the rule is not run after any other (the exhaustive test of the
-    // steps runs it after every pair).
-    if (bytes.of[C1] == -1 || (kana_classes_of(Encoding)[bytes.of[C1]] & KANA_THREE_FIRST) == 0)
-        return t;
-    for (int32_t c2 = 0; c2 < KANA_CODES; c2++) {
-        if (bytes.of[c2] == -1)
+    kana_thirds_derived t{};
+    for (int32_t c1 = 0; c1 < KANA_CODES; c1++) {
+        if (bytes.of[c1] == -1 || (kana_form_of(Encoding).classes->of[bytes.of[c1]] & KANA_THREE_FIRST) == 0)
             continue;
-        const uint8_t p[2] = {static_cast<uint8_t>(bytes.of[C1]), static_cast<uint8_t>(bytes.of[c2])};
-        if (kana_segment(1, Encoding, 1, p, 2) != 2)
-            continue;
-        for (int32_t c3 = 0; c3 < KANA_CODES; c3++) {
-            if (bytes.of[c3] == -1)
+        for (int32_t c2 = 0; c2 < KANA_CODES; c2++) {
+            if (bytes.of[c2] == -1)
                 continue;
-            const uint8_t q[3] = {p[0], p[1], static_cast<uint8_t>(bytes.of[c3])};
-            if (kana_segment(1, Encoding, 1, q, 3) != 3)
+            const uint8_t p[2] = {static_cast<uint8_t>(bytes.of[c1]), static_cast<uint8_t>(bytes.of[c2])};
+            if (kana_segment(1, Encoding, 1, p, 2) != 2)
                 continue;
-            if (t.pair_of[c2] == 0) {
-                if (t.pairs == KANA_MAX_PAIRS_AFTER)
-                    return t;  // fails the assertion below
-                t.pair_of[c2] = static_cast<uint8_t>(++t.pairs);
+            for (int32_t c3 = 0; c3 < KANA_CODES; c3++) {
+                if (bytes.of[c3] == -1)
+                    continue;
+                const uint8_t q[3] = {p[0], p[1], static_cast<uint8_t>(bytes.of[c3])};
+                if (kana_segment(1, Encoding, 1, q, 3) != 3)
+                    continue;
+                uint8_t &block = t.numbers.block[c1][c2];
+                if (block == 0) {
+                    if (t.numbers.blocks == KANA_MAX_THIRD_BLOCKS) {
+                        t.numbers.blocks++;  // fails the assertion below
+                        return t;
+                    }
+                    block = static_cast<uint8_t>(++t.numbers.blocks);
+                }
+                t.table.third[block][c3] = static_cast<uint16_t>(1 << 8 | (kana_lookup_coded(&codes, 3, q, 1) + 1));
             }
-            t.of[t.pair_of[c2] - 1][c3] = static_cast<uint16_t>(1 << 8 | (kana_lookup_coded(&codes, 3, q, 1) + 1));
         }
     }
     return t;
 }
 
-template <int32_t Encoding, int32_t C1>
-inline constexpr kana_thirds_after kana_thirds_after_of = kana_derive_thirds_after<Encoding, C1>();
-
-// A block for each pair that takes a third, in the order of the pairs.
-template <int32_t Encoding, int32_t... C1>
-constexpr kana_third_blocks kana_number_thirds(std::integer_sequence<int32_t, C1...>)
-{
-    const kana_thirds_after *const after[] = {&kana_thirds_after_of<Encoding, C1>...};
-    kana_third_blocks t{};
-    for (int32_t c1 = 0; c1 < KANA_CODES; c1++)
-        for (int32_t c2 = 0; c2 < KANA_CODES; c2++) {
-            if (after[c1]->pair_of[c2] == 0)
-                continue;
-            if (after[c1]->pairs == KANA_MAX_PAIRS_AFTER || ++t.blocks > KANA_MAX_THIRD_BLOCKS)
-                return t;
-            t.block[c1][c2] = static_cast<uint8_t>(t.blocks);
-        }
-    return t;
-}
-
-template <int32_t Encoding>
-inline constexpr kana_third_blocks kana_third_blocks_of =
-    kana_number_thirds<Encoding>(std::make_integer_sequence<int32_t, KANA_CODES>{});
-static_assert(kana_third_blocks_of<DBCS_TYPE_SJIS>.blocks <= KANA_MAX_THIRD_BLOCKS &&
-              kana_third_blocks_of<DBCS_TYPE_EBCDIC>.blocks <= KANA_MAX_THIRD_BLOCKS);
-
-// Each block's entries by the code of the third unit.
-template <int32_t Encoding, int32_t... C1>
-constexpr kana_third_table kana_gather_thirds(std::integer_sequence<int32_t, C1...>)
-{
-    const kana_thirds_after *const after[] = {&kana_thirds_after_of<Encoding, C1>...};
-    constexpr const kana_third_blocks &numbers = kana_third_blocks_of<Encoding>;
-    kana_third_table t{};
-    for (int32_t c1 = 0; c1 < KANA_CODES; c1++)
-        for (int32_t c2 = 0; c2 < KANA_CODES; c2++) {
-            const int32_t block = numbers.block[c1][c2];
-            if (block == 0)
-                continue;
-            for (int32_t c3 = 0; c3 < KANA_CODES; c3++)
-                t.third[block][c3] = after[c1]->of[after[c1]->pair_of[c2] - 1][c3];
-        }
-    return t;
-}
-
-inline constexpr kana_third_table kana_thirds_jis =
-    kana_gather_thirds<DBCS_TYPE_SJIS>(std::make_integer_sequence<int32_t, KANA_CODES>{});
-inline constexpr kana_third_table kana_thirds_ebcdic =
-    kana_gather_thirds<DBCS_TYPE_EBCDIC>(std::make_integer_sequence<int32_t, KANA_CODES>{});
+template <kana_encoding Encoding>
+inline constexpr kana_thirds_derived kana_thirds_derived_of = kana_derive_thirds<Encoding>();
+// The blocks are read at compile time only; the scan reads the table.
+template <kana_encoding Encoding>
+inline constexpr kana_third_blocks kana_third_blocks_of = kana_thirds_derived_of<Encoding>.numbers;
+template <kana_encoding Encoding>
+inline constexpr kana_third_table kana_thirds_of = kana_thirds_derived_of<Encoding>.table;
+static_assert(kana_third_blocks_of<kana_encoding::sjis>.blocks <= KANA_MAX_THIRD_BLOCKS &&
+              kana_third_blocks_of<kana_encoding::ebcdic>.blocks <= KANA_MAX_THIRD_BLOCKS);
 
 // What of a second byte the rule and the lookup see: its code (and with it
 // its classes) and whether it ends a multi-byte piece begun by the first
 // (a Shift-JIS trail byte, EBCDIC's shift-in).  Bytes of one key have the
 // same entry after any first byte, so the rule runs on one byte of each.
-template <int32_t Encoding>
+template <kana_encoding Encoding>
 constexpr int32_t kana_second_key(uint8_t b)
 {
-    const bool ends_piece = Encoding == DBCS_TYPE_EBCDIC ? b == EBCDIC_SHIFT_IN : kana_sjis_trail(b);
-    return kana_codes_of(Encoding).of[b] | ends_piece << 6;
+    const bool ends_piece = Encoding == kana_encoding::ebcdic ? b == EBCDIC_SHIFT_IN : kana_sjis_trail(b);
+    return kana_form_of(Encoding).codes->of[b] | ends_piece << 6;
 }
 
 // A byte of each key, the first that has it.
@@ -218,7 +179,7 @@ struct kana_key_bytes {
     int16_t byte[128];    // by key: its first byte, -1 for none
 };
 
-template <int32_t Encoding>
+template <kana_encoding Encoding>
 constexpr kana_key_bytes kana_derive_second_bytes()
 {
     kana_key_bytes t{};
@@ -233,7 +194,7 @@ constexpr kana_key_bytes kana_derive_second_bytes()
     return t;
 }
 
-template <int32_t Encoding>
+template <kana_encoding Encoding>
 inline constexpr kana_key_bytes kana_second_bytes_of = kana_derive_second_bytes<Encoding>();
 
 // The entries of the step table for one first byte b1, found by running
@@ -242,10 +203,10 @@ struct kana_step_row {
     uint16_t of[256];
 };
 
-template <int32_t Encoding, int32_t B1>
+template <kana_encoding Encoding, int32_t B1>
 constexpr kana_step_row kana_derive_step_row()
 {
-    constexpr const kana_code_map &codes = kana_codes_of(Encoding);
+    constexpr const kana_code_map &codes = *kana_form_of(Encoding).codes;
     constexpr const kana_third_blocks &thirds = kana_third_blocks_of<Encoding>;
     constexpr const kana_key_bytes &second = kana_second_bytes_of<Encoding>;
     uint16_t by_key[128] = {};
@@ -289,10 +250,10 @@ constexpr kana_step_row kana_derive_step_row()
 // same row of steps, so the rule runs on one byte of each key; the
 // exhaustive test of the steps (tests/test_lookup.cpp) holds every pair of
 // bytes to the rule.
-template <int32_t Encoding>
+template <kana_encoding Encoding>
 constexpr int32_t kana_first_key(uint8_t b)
 {
-    return kana_codes_of(Encoding).of[b] | kana_piece_may_start(Encoding, b) << 6 |
+    return kana_form_of(Encoding).codes->of[b] | kana_piece_may_start(Encoding, b) << 6 |
            (b == KANA_BLANK) << 7;
 }
 
@@ -303,7 +264,7 @@ struct kana_first_bytes {
     int32_t count;
 };
 
-template <int32_t Encoding>
+template <kana_encoding Encoding>
 constexpr kana_first_bytes kana_derive_first_bytes()
 {
     kana_first_bytes t{};
@@ -319,12 +280,12 @@ constexpr kana_first_bytes kana_derive_first_bytes()
     return t;
 }
 
-template <int32_t Encoding>
+template <kana_encoding Encoding>
 inline constexpr kana_first_bytes kana_first_bytes_of = kana_derive_first_bytes<Encoding>();
 
 // The row of each key is a constant of its own, so that no one evaluation
 // at compile time runs the rule on all pairs.
-template <int32_t Encoding, int32_t K>
+template <kana_encoding Encoding, int32_t K>
 inline constexpr kana_step_row kana_step_row_of = kana_derive_step_row<Encoding, kana_first_bytes_of<Encoding>.byte[K]>();
 
 // Which distinct row each key's row is, and how many there are.
@@ -341,7 +302,7 @@ constexpr bool kana_same_row(const kana_step_row &a, const kana_step_row &b)
     return true;
 }
 
-template <int32_t Encoding, int32_t... K>
+template <kana_encoding Encoding, int32_t... K>
 constexpr kana_step_layout kana_derive_step_layout(std::integer_sequence<int32_t, K...>)
 {
     const kana_step_row *const rows[] = {&kana_step_row_of<Encoding, K>...};
@@ -358,7 +319,7 @@ constexpr kana_step_layout kana_derive_step_layout(std::integer_sequence<int32_t
     return t;
 }
 
-template <int32_t Encoding>
+template <kana_encoding Encoding>
 inline constexpr kana_step_layout kana_step_layout_of = kana_derive_step_layout<Encoding>(
     std::make_integer_sequence<int32_t, kana_first_bytes_of<Encoding>.count>{});
 
@@ -371,7 +332,7 @@ struct kana_step_table {
     uint16_t of[Rows * 256];
 };
 
-template <int32_t Encoding, int32_t... K>
+template <kana_encoding Encoding, int32_t... K>
 constexpr kana_step_table<kana_step_layout_of<Encoding>.rows> kana_gather_steps(std::integer_sequence<int32_t, K...>)
 {
     const kana_step_row *const rows[] = {&kana_step_row_of<Encoding, K>...};
@@ -389,11 +350,11 @@ constexpr kana_step_table<kana_step_layout_of<Encoding>.rows> kana_gather_steps(
     return t;
 }
 
-template <int32_t Encoding>
+template <kana_encoding Encoding>
 inline constexpr auto kana_steps_of =
     kana_gather_steps<Encoding>(std::make_integer_sequence<int32_t, kana_first_bytes_of<Encoding>.count>{});
-inline constexpr const auto &kana_steps_jis = kana_steps_of<DBCS_TYPE_SJIS>;
-inline constexpr const auto &kana_steps_ebcdic = kana_steps_of<DBCS_TYPE_EBCDIC>;
+inline constexpr const auto &kana_steps_jis = kana_steps_of<kana_encoding::sjis>;
+inline constexpr const auto &kana_steps_ebcdic = kana_steps_of<kana_encoding::ebcdic>;
 
 // The entry of the step table `steps` for the pair b1 b2.
 template <typename Table>
@@ -426,7 +387,7 @@ constexpr kana_euc_other_table kana_derive_euc_other()
     kana_euc_other_table t{};
     for (int32_t b = 0; b < 256; b++) {
         const uint8_t p[4] = {static_cast<uint8_t>(b), 0xA4, 0xA2, 0xA4};
-        const int32_t s = kana_segment(1, DBCS_TYPE_EUC, 2, p, 4);
+        const int32_t s = kana_segment(1, kana_encoding::euc_jp, 2, p, 4);
         t.length[b] = static_cast<uint8_t>(s < -1 ? 0 : s == -1 ? 1 : 2);
     }
     return t;
@@ -449,8 +410,8 @@ constexpr bool kana_euc_second_in_reach(size_t remaining)
 // begin with SS2.
 constexpr bool kana_second_in_reach_as_counted()
 {
-    for (int32_t encoding : {DBCS_TYPE_SJIS, DBCS_TYPE_EBCDIC, DBCS_TYPE_EUC}) {
-        const int32_t w = encoding == DBCS_TYPE_EUC ? 2 : 1;
+    for (kana_encoding encoding : {kana_encoding::sjis, kana_encoding::ebcdic, kana_encoding::euc_jp}) {
+        const int32_t w = kana_form_of(encoding).unit_width;
         for (int32_t ss2 = 0; ss2 < 2; ss2++) {
             const uint8_t p[8] = {EUC_SS2, 0, static_cast<uint8_t>(ss2 == 1 ? EUC_SS2 : 0), 0, 0, 0, 0, 0};
             for (int32_t remaining = w; remaining <= 8; remaining++) {
@@ -466,7 +427,7 @@ constexpr bool kana_second_in_reach_as_counted()
 static_assert(kana_second_in_reach_as_counted());
 
 // The entry of the step table for the unit at p in `Encoding`
-// (DBCS_TYPE_SJIS, DBCS_TYPE_EBCDIC or DBCS_TYPE_EUC) with double-byte mode
+// (kana_encoding::sjis, kana_encoding::ebcdic or kana_encoding::euc_jp) with double-byte mode
 // on and `remaining` bytes before the scan limit, at least one; in EUC-JP
 // the first unit has SS2.  Where none of KANA_STEP_RARE is set, the
 // syllable of row (entry & KANA_STEP_ROW) - 1 takes entry >>
@@ -474,11 +435,11 @@ static_assert(kana_second_in_reach_as_counted());
 // The second byte is read as NUL where the second unit is out of reach (in
 // EUC-JP, also where it has no SS2).  Reads no byte at or beyond the scan
 // limit.
-template <int32_t Encoding>
+template <kana_encoding Encoding>
 inline uint32_t kana_step_entry(const uint8_t *p, size_t remaining)
 {
-    constexpr const auto &steps = kana_steps_of<Encoding == DBCS_TYPE_EBCDIC ? DBCS_TYPE_EBCDIC : DBCS_TYPE_SJIS>;
-    if constexpr (Encoding == DBCS_TYPE_EUC) {
+    constexpr const auto &steps = kana_steps_of<kana_form_of(Encoding).steps>;
+    if constexpr (Encoding == kana_encoding::euc_jp) {
         if (kana_euc_second_in_reach(remaining)) [[likely]] {
             const size_t row = steps.start[p[1]];
             return steps.of[p[2] == EUC_SS2 ? row + p[3] : row];
@@ -500,19 +461,19 @@ struct kana_step {
     int32_t length;
 };
 
-template <int32_t Encoding>
+template <kana_encoding Encoding>
 inline kana_step kana_step_rare(uint32_t entry, const uint8_t *p, int32_t remaining)
 {
-    constexpr int32_t w = Encoding == DBCS_TYPE_EUC ? 2 : 1;
-    constexpr const kana_third_table &thirds = Encoding == DBCS_TYPE_EBCDIC ? kana_thirds_ebcdic : kana_thirds_jis;
+    constexpr int32_t w = kana_form_of(Encoding).unit_width;
+    constexpr const kana_third_table &thirds = kana_thirds_of<kana_form_of(Encoding).steps>;
     kana_step step{static_cast<int32_t>(entry & KANA_STEP_ROW) - 1,
                    static_cast<int32_t>(entry >> KANA_STEP_UNITS_SHIFT & 3) * w};
-    if (Encoding == DBCS_TYPE_EUC && (entry & KANA_STEP_COPY))
+    if (Encoding == kana_encoding::euc_jp && (entry & KANA_STEP_COPY))
         step.length = w;  // no piece starts after SS2: the first unit is copied
     const uint32_t block = entry >> KANA_STEP_THIRD_SHIFT & 15;
     if (block != 0 && kana_reach_at(1, Encoding, w, p, remaining).third) {
         // ｳ ｷ ｼ ﾁ ﾋ and a sound mark: the third unit may join.
-        const uint32_t third = thirds.third[block][kana_codes_of(Encoding).of[p[3 * w - 1]]];
+        const uint32_t third = thirds.third[block][kana_form_of(Encoding).codes->of[p[3 * w - 1]]];
         if (third != 0) {
             step.row = static_cast<int32_t>(third & KANA_STEP_ROW) - 1;
             step.length = step.row < 0 ? w : 3 * w;

@@ -2,6 +2,7 @@
 #include "kana/kana_table.h"
 
 #include "host/host.h"
+#include "kana/kana_encoding.h"
 
 namespace {
 
@@ -88,8 +89,25 @@ static_assert(kana_bytes_ebcdic[0][0] == 0x9E && kana_bytes_ebcdic[0][1] == 0xBF
 
 }  // namespace
 
+void kana_table_fill(kana_table *table, kana_encoding e)
+{
+    // The slots of each byte table lie one after the other.
+    const uint8_t *slots = &kana_bytes_sjis[0][0];
+    int32_t slot_width = KANA_SJIS_SLOT;
+    if (e == kana_encoding::euc_jp) {
+        slots = &kana_bytes_euc[0][0];
+        slot_width = KANA_EUC_SLOT;
+    } else if (e == kana_encoding::ebcdic) {
+        slots = &kana_bytes_ebcdic[0][0];
+        slot_width = KANA_EBCDIC_SLOT;
+    }
+    for (int32_t r = 0; r < KANA_ROW_COUNT; r++)
+        table->entries[r] = slots + r * slot_width;
+    table->unit_width = kana_form_of(e).unit_width;
+}
+
 int32_t kana_table_build(kana_table *table)
 {
-    *table = *kana_view_of(host_setting_int(SETTING_DBCS_TYPE));
+    kana_table_fill(table, encoding_of_dbcs_type(host_setting_int(SETTING_DBCS_TYPE)));
     return 1;
 }

@@ -265,43 +265,20 @@ inline constexpr const uint8_t (&kana_bytes_sjis)[KANA_ROW_COUNT][KANA_SJIS_SLOT
 inline constexpr const uint8_t (&kana_bytes_euc)[KANA_ROW_COUNT][KANA_EUC_SLOT] = kana_euc_slots.slot;
 inline constexpr const uint8_t (&kana_bytes_ebcdic)[KANA_ROW_COUNT][KANA_EBCDIC_SLOT] = kana_ebcdic_slots.slot;
 
-// The view of the table in one encoding: entry r points at slot r of the
-// encoding's byte table.  There is one constant view per encoding, made at
-// compile time; a $KANA call takes the one for its encoding.
+// The table of one call, in the layout the lookup walks: entry r points at
+// row r's slot in the byte table of the call's encoding.  The format routine
+// walks it only where the host's answers within a call disagree; everything
+// else reads the encoding's description (kana_encoding.h).
 struct kana_table {
     const uint8_t *entries[KANA_ROW_COUNT];  // entry r: slot r of the active byte table
     int32_t unit_width;                      // bytes per unit: 1, or 2 in EUC-JP
 };
 
-template <int32_t Width>
-constexpr kana_table kana_derive_view(const uint8_t (&slots)[KANA_ROW_COUNT][Width], int32_t unit_width)
-{
-    kana_table t{};
-    for (int32_t r = 0; r < KANA_ROW_COUNT; r++)
-        t.entries[r] = &slots[r][0];
-    t.unit_width = unit_width;
-    return t;
-}
-
-inline constexpr kana_table kana_view_sjis = kana_derive_view(kana_bytes_sjis, 1);
-inline constexpr kana_table kana_view_euc = kana_derive_view(kana_bytes_euc, 2);
-inline constexpr kana_table kana_view_ebcdic = kana_derive_view(kana_bytes_ebcdic, 1);
-
-// The view for an answer to SETTING_DBCS_TYPE: 1 EBCDIC, 2 EUC-JP, any other
-// value Shift-JIS.  The format routine asks for the setting and takes its
-// view here: a pointer to a constant view in place of 156 entry stores on
-// every call (about 830 instructions a value fewer on the Shift-JIS corpus,
-// callgrind), inline with the format loop.
-inline const kana_table *kana_view_of(int32_t dbcs_type)
-{
-    if (dbcs_type == DBCS_TYPE_EBCDIC)
-        return &kana_view_ebcdic;
-    if (dbcs_type == DBCS_TYPE_EUC)
-        return &kana_view_euc;
-    return &kana_view_sjis;
-}
+// Fills every field of `table` for the encoding `e`: 156 entry stores.  The
+// format routine fills a table only where the host's answers within a call
+// disagree.
+void kana_table_fill(kana_table *table, kana_encoding e);
 
 // Asks the host for SETTING_DBCS_TYPE and fills every field of `table` for
-// that encoding.  Returns 1: there is no failure.  The format routine takes
-// the same view by pointer, through kana_view_of.
+// that encoding.  Returns 1: there is no failure.
 int32_t kana_table_build(kana_table *table);

@@ -273,9 +273,9 @@ struct plain_result {
     int32_t length;
 };
 
-plain_result plain_step(int32_t encoding, const uint8_t *p, int32_t remaining)
+plain_result plain_step(kana_encoding encoding, const uint8_t *p, int32_t remaining)
 {
-    const int32_t w = encoding == DBCS_TYPE_EUC ? 2 : 1;
+    const int32_t w = kana_form_of(encoding).unit_width;
     const int32_t s = kana_segment(1, encoding, w, p, remaining);
     if (s == -1)
         return {-1, 1};
@@ -283,7 +283,7 @@ plain_result plain_step(int32_t encoding, const uint8_t *p, int32_t remaining)
         return {-1, -s};
     int32_t row = -1;
     if (w == 1 || p[0] == EUC_SS2)
-        row = kana_lookup_coded(&kana_codes_of(encoding), s, p, w);
+        row = kana_lookup_coded(kana_form_of(encoding).codes, s, p, w);
     return {row, row < 0 ? w : s * w};
 }
 
@@ -294,10 +294,10 @@ plain_result plain_step(int32_t encoding, const uint8_t *p, int32_t remaining)
 // the third unit; in EUC-JP, each unit with and without SS2 after the first.
 // Where the step leaves the position to the plain step, so does the loop;
 // that happens only where a multi-byte piece may start.
-template <int32_t Encoding>
+template <kana_encoding Encoding>
 int32_t one_step_failures()
 {
-    constexpr int32_t w = Encoding == DBCS_TYPE_EUC ? 2 : 1;
+    constexpr int32_t w = kana_form_of(Encoding).unit_width;
     const uint8_t few[] = {0x00, 0x0E, 0x0F, 0x20, 0x53, 0x8E, 0xAC, 0xBE, 0xDE};
     std::vector<uint8_t> every(256);
     for (int32_t b = 0; b < 256; b++)
@@ -306,7 +306,7 @@ int32_t one_step_failures()
     for (int32_t b1 = 0; b1 < 256; b1++)
         for (int32_t b2 = 0; b2 < 256; b2++) {
             const uint8_t first[2] = {static_cast<uint8_t>(b1), static_cast<uint8_t>(b2)};
-            const bool thirds = kana_segment(1, Encoding == DBCS_TYPE_EUC ? DBCS_TYPE_SJIS : Encoding, 1, first, 2) == 2;
+            const bool thirds = kana_segment(1, kana_form_of(Encoding).steps, 1, first, 2) == 2;
             const std::vector<uint8_t> third_bytes = thirds ? every : std::vector<uint8_t>(std::begin(few), std::end(few));
             for (uint8_t b3 : third_bytes)
                 for (int32_t ss2 = 0; ss2 < (w == 2 ? 4 : 1); ss2++)
@@ -321,7 +321,7 @@ int32_t one_step_failures()
                         const uint32_t entry = kana_step_entry<Encoding>(p, static_cast<size_t>(remaining));
                         const plain_result expected = plain_step(Encoding, p, remaining);
                         if (entry & KANA_STEP_PLAIN) {
-                            if (!kana_piece_may_start(Encoding == DBCS_TYPE_EUC ? DBCS_TYPE_SJIS : Encoding, p[w - 1]) &&
+                            if (!kana_piece_may_start(kana_form_of(Encoding).steps, p[w - 1]) &&
                                 failures++ < 5)
                                 ADD_FAILURE() << "bytes " << b1 << " " << b2 << ": left to the plain step";
                             continue;
@@ -357,7 +357,7 @@ int32_t euc_other_failures()
                 for (uint8_t b3 : few)
                     for (int32_t remaining = 1; remaining <= 4; remaining++) {
                         const uint8_t p[4] = {static_cast<uint8_t>(b0), static_cast<uint8_t>(b1), b2, b3};
-                        const plain_result expected = plain_step(DBCS_TYPE_EUC, p, remaining);
+                        const plain_result expected = plain_step(kana_encoding::euc_jp, p, remaining);
                         const bool copied = length != 0 && length <= remaining;
                         if (copied && (expected.row != -1 || expected.length != length) && failures++ < 5)
                             ADD_FAILURE() << "EUC-JP bytes " << b0 << " " << b1 << ", remaining " << remaining
@@ -373,9 +373,9 @@ int32_t euc_other_failures()
 TEST(syllable_step, same_as_segmentation_and_lookup_for_every_pair_of_bytes)
 {
     EXPECT_EQ(euc_other_failures(), 0);
-    EXPECT_EQ(one_step_failures<DBCS_TYPE_SJIS>(), 0);
-    EXPECT_EQ(one_step_failures<DBCS_TYPE_EBCDIC>(), 0);
-    EXPECT_EQ(one_step_failures<DBCS_TYPE_EUC>(), 0);
+    EXPECT_EQ(one_step_failures<kana_encoding::sjis>(), 0);
+    EXPECT_EQ(one_step_failures<kana_encoding::ebcdic>(), 0);
+    EXPECT_EQ(one_step_failures<kana_encoding::euc_jp>(), 0);
 }
 
 }  // namespace
