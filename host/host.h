@@ -61,9 +61,12 @@ constexpr int32_t dbcs_type_of(kana_encoding e)
 // encoding.
 constexpr kana_encoding encoding_of_dbcs_type(int32_t dbcs_type)
 {
-    return dbcs_type == DBCS_TYPE_EBCDIC ? kana_encoding::ebcdic
-           : dbcs_type == DBCS_TYPE_EUC  ? kana_encoding::euc_jp
-                                         : kana_encoding::sjis;
+    // 1 and 2 stand for themselves; written as one unsigned comparison, so
+    // that a test of the result against one encoding is at most one
+    // comparison of the answer.
+    static_assert(DBCS_TYPE_EBCDIC == 1 && DBCS_TYPE_EUC == 2 && DBCS_TYPE_SJIS == 0);
+    return static_cast<uint32_t>(dbcs_type) - 1u <= 1u ? static_cast<kana_encoding>(dbcs_type)
+                                                       : kana_encoding::sjis;
 }
 
 inline constexpr uint32_t HOST_ALLOC_FLAGS = 0x2006;

@@ -136,30 +136,72 @@ void blank_field(uint8_t *field, int32_t length)
     }
 }
 
-// Where the scan stands: the next input byte and the end of the text written.
-struct scan_position {
-    const uint8_t *p;
-    uint8_t *out;
+// Copies `length` bytes (at least 2) with at most two overlapping moves for
+// up to 16 bytes: a double-byte section of a few characters.
+inline void copy_short(uint8_t *out, const uint8_t *p, size_t length)
+{
+    if (length >= 8 && length <= 16) {
+        uint64_t head, tail;
+        std::memcpy(&head, p, 8);
+        std::memcpy(&tail, p + length - 8, 8);
+        std::memcpy(out, &head, 8);
+        std::memcpy(out + length - 8, &tail, 8);
+    } else if (length >= 4 && length < 8) {
+        uint32_t head, tail;
+        std::memcpy(&head, p, 4);
+        std::memcpy(&tail, p + length - 4, 4);
+        std::memcpy(out, &head, 4);
+        std::memcpy(out + length - 4, &tail, 4);
+    } else if (length < 4) {
+        out[0] = p[0];
+        out[1] = p[1];
+        out[length - 1] = p[length - 1];
+    } else {
+        std::memcpy(out, p, length);
+    }
+}
+
+// What one step took: the input bytes consumed and the bytes written, or a
+// negative `consumed` where the scan ends.  Returned in one register.
+struct step_taken {
+    int32_t consumed;
+    int32_t written;
 };
+constexpr step_taken SCAN_ENDS = {-1, 0};
+
+// EBCDIC, double-byte mode on, shift-out at p (the one byte the step table
+// leaves to the plain step): the double-byte section up to its shift-in,
+// copied whole to `out` where it ends before the scan limit and fits.
+// Returns its length, or 0 where the plain step must decide.  Out of line,
+// so that the katakana's step keeps its registers.
+[[gnu::noinline]] size_t copy_section(const uint8_t *p, uint8_t *out, const uint8_t *end, const uint8_t *out_end)
+{
+    const uint8_t *q = p + 1;
+    while (q < end && *q != EBCDIC_SHIFT_IN)
+        q++;
+    if (q == end || q - p >= out_end - out)
+        return 0;
+    const auto length = static_cast<size_t>(q + 1 - p);
+    copy_short(out, p, length);
+    return length;
+}
 
 // One step by the segmentation rule itself and then the lookup, for the
-// step's answers: every step the one-step tables do not take.  In a scan
-// whose call and table answers agree (Agreed), the table is Table's and
-// `walked` is null; otherwise `walked` is the table in the pointer layout.
-// Returns false where the scan ends.  Out of line, so that the scan keeps
+// step's answers at p, writing at out: every step the one-step tables do
+// not take.  In a scan whose call and table answers agree (Agreed), the
+// table is Table's and `walked` is null; otherwise `walked` is the table in
+// the pointer layout.  Out of line, so that the scan keeps
 // its own values in registers across the host calls (34 instructions a
 // value less on the Shift-JIS corpus).
 template <kana_encoding Table, bool Agreed>
-[[gnu::noinline]] bool plain_step(const format_call *call, kana_encoding lookup_encoding,
-                                  const kana_table *walked, kana_step_answers step, scan_position &at,
-                                  const uint8_t *end, uint8_t *out_end)
+[[gnu::noinline]] step_taken plain_step(const format_call *call, kana_encoding lookup_encoding,
+                                        const kana_table *walked, kana_step_answers step, const uint8_t *p,
+                                        uint8_t *out, const uint8_t *end, const uint8_t *out_end)
 {
     const int32_t w = Agreed ? kana_form_of(Table).unit_width : walked->unit_width;
-    const uint8_t *const p = at.p;
-    uint8_t *const out = at.out;
     const auto remaining = static_cast<int32_t>(end - p);
     const auto left = static_cast<int32_t>(out_end - out);
-    const int32_t units = kana_segment(step.dbcs, step.encoding, w, p, remaining);
+    const int32_t units = kana_segment(step.dbcs, step.encoding(), w, p, remaining);
     int32_t row = -1;
     int32_t length = units == -1 ? 1 : w;
     const bool whole = units < -1;
@@ -170,10 +212,10 @@ template <kana_encoding Table, bool Agreed>
         // and the scan ends; or it is the value's last byte, copied as it
         // came.
         if (call->input_length > call->width)
-            return false;
+            return SCAN_ENDS;
         length = remaining;
     } else if (units > 0) {
-        if (Agreed && step.encoding == Table) {
+        if (Agreed && step.encoding() == Table) {
             if (w == 1 || p[0] == EUC_SS2)
                 row = kana_lookup_coded(kana_form_of(Table).codes, units, p, w);
         } else {
@@ -190,9 +232,8 @@ template <kana_encoding Table, bool Agreed>
     if (row >= 0) {
         uint8_t *const written = write_romaji(out, row, left);
         if (written == nullptr)
-            return false;
-        at = {p + units * w, written};
-        return true;
+            return SCAN_ENDS;
+        return {units * w, static_cast<int32_t>(written - out)};
     }
     // No row: the byte (-1), the syllable's first unit, a multi-byte piece
     // or the value's last byte, unchanged.
@@ -200,14 +241,13 @@ template <kana_encoding Table, bool Agreed>
         // A piece that reaches past the scan limit ends it where the width
         // cut the value, and is passed as it came where the value ends there.
         if (!whole || call->input_length > call->width)
-            return false;
+            return SCAN_ENDS;
         length = remaining;
     }
     if (length > left)
-        return false;
+        return SCAN_ENDS;
     std::memcpy(out, p, static_cast<size_t>(length));
-    at = {p + length, out + length};
-    return true;
+    return {length, length};
 }
 
 // The scan of one call over the n bytes of the value before the scan limit
@@ -233,7 +273,7 @@ uint8_t *scan(const format_call *call, kana_encoding lookup_encoding, const kana
     const uint8_t *const out_four = room >= 4 ? out_end - 3 : out;
     while (p < end) {
         const kana_step_answers step = kana_ask_step_answers();
-        if (Agreed && step.dbcs == 1 && step.encoding == Table && (Roomy || out < out_four)) {
+        if (Agreed && step.dbcs == 1 && step.encoding() == Table && (Roomy || out < out_four)) {
             // Double-byte mode and the table's encoding, four bytes of room:
             // segmentation and lookup in one step, the romaji in one store.
             const auto remaining = static_cast<size_t>(end - p);
@@ -270,6 +310,27 @@ uint8_t *scan(const format_call *call, kana_encoding lookup_encoding, const kana
                 p += static_cast<size_t>(entry >> KANA_STEP_UNITS_SHIFT) * w;
                 continue;
             }
+            if ((entry & ~KANA_STEP_UNITS) == KANA_STEP_COPY) {
+                // No row and no third: the byte, the unit or the two-byte
+                // character copied with two stores, a blank after a single
+                // byte (a kanji or a blank of mixed text in place of the
+                // rare step: 25 instructions a value less on the mixed
+                // Shift-JIS corpus).
+                const size_t length = Table == kana_encoding::euc_jp ? w : (entry & KANA_STEP_UNITS) >> KANA_STEP_UNITS_SHIFT;
+                out[0] = p[0];
+                out[1] = length == 2 ? p[1] : BLANK;
+                out += length;
+                p += length;
+                continue;
+            }
+            if (Table == kana_encoding::ebcdic && (entry & KANA_STEP_PLAIN) != 0) {
+                const size_t length = copy_section(p, out, end, out_end);
+                if (length != 0) {
+                    p += length;
+                    out += length;
+                    continue;
+                }
+            }
             if ((entry & KANA_STEP_PLAIN) == 0) {
                 const kana_step rare = kana_step_rare<Table>(entry, p, remaining);
                 if (rare.row >= 0) {
@@ -282,11 +343,11 @@ uint8_t *scan(const format_call *call, kana_encoding lookup_encoding, const kana
                 continue;
             }
         }
-        scan_position at{p, out};
-        if (!plain_step<Table, Agreed>(call, lookup_encoding, walked, step, at, end, out_end))
+        const step_taken taken = plain_step<Table, Agreed>(call, lookup_encoding, walked, step, p, out, end, out_end);
+        if (taken.consumed < 0)
             break;
-        p = at.p;
-        out = at.out;
+        p += taken.consumed;
+        out += taken.written;
     }
     return out;
 }

@@ -135,17 +135,21 @@ constexpr int32_t kana_segment(uint8_t dbcs, kana_encoding e, int32_t w, const u
 }
 
 // The two answers that decide one step of the scan, asked for by
-// segmentation in this order: the step's mode and the step's encoding.
+// segmentation in this order: the step's mode and the step's encoding.  The
+// encoding is kept as answered and turned into one where it is used, so
+// that a test of it against one encoding stays one comparison.
 struct kana_step_answers {
-    uint8_t dbcs;            // SETTING_DBCS
-    kana_encoding encoding;  // SETTING_DBCS_TYPE
+    uint8_t dbcs;       // SETTING_DBCS
+    int32_t dbcs_type;  // SETTING_DBCS_TYPE
+
+    constexpr kana_encoding encoding() const { return encoding_of_dbcs_type(dbcs_type); }
 };
 
 inline kana_step_answers kana_ask_step_answers()
 {
     const uint8_t dbcs = host_setting_byte(SETTING_DBCS);
-    const kana_encoding encoding = encoding_of_dbcs_type(host_setting_int(SETTING_DBCS_TYPE));
-    return {dbcs, encoding};
+    const int32_t dbcs_type = host_setting_int(SETTING_DBCS_TYPE);
+    return {dbcs, dbcs_type};
 }
 
 // kana_segment for the unit at input[position], with `remaining` bytes (at
@@ -156,5 +160,5 @@ inline int32_t kana_unit_count(const kana_table *table, const uint8_t *input, in
                                int32_t remaining)
 {
     const kana_step_answers step = kana_ask_step_answers();
-    return kana_segment(step.dbcs, step.encoding, table->unit_width, input + position, remaining);
+    return kana_segment(step.dbcs, step.encoding(), table->unit_width, input + position, remaining);
 }

@@ -38,6 +38,7 @@ inline constexpr int32_t KANA_MAX_THIRD_BLOCKS = 15;
 //   bit 15      KANA_STEP_PLAIN: more than these bytes decide; the plain step
 inline constexpr uint32_t KANA_STEP_ROW = 0xFF;
 inline constexpr int32_t KANA_STEP_UNITS_SHIFT = 8;
+inline constexpr uint32_t KANA_STEP_UNITS = 0x300;
 inline constexpr int32_t KANA_STEP_THIRD_SHIFT = 10;
 inline constexpr uint32_t KANA_STEP_COPY = 0x4000;
 inline constexpr uint32_t KANA_STEP_PLAIN = 0x8000;
