@@ -352,9 +352,11 @@ uint8_t *scan(const format_call *call, kana_encoding lookup_encoding, const kana
     return out;
 }
 
-// The scans of a call whose two answers agree on table encoding E.
+// The scans of a call whose two answers agree on table encoding E: the
+// lookup's answer decides only whether the first unit is compared on two
+// bytes (EUC-JP) or one, as E's does.
 template <kana_encoding E>
-uint8_t *scan_agreed(const format_call *call, kana_encoding lookup_encoding, int32_t n, int32_t room)
+uint8_t *scan_agreed(const format_call *call, int32_t n, int32_t room)
 {
     // A step takes at least one unit of w bytes and writes at most three
     // letters, or copies bytes one for one; the last step's store may reach
@@ -363,16 +365,28 @@ uint8_t *scan_agreed(const format_call *call, kana_encoding lookup_encoding, int
     // Shift-JIS corpus).
     constexpr int64_t w = kana_form_of(E).unit_width;
     const bool roomy = static_cast<int64_t>(room) * w >= 3 * (static_cast<int64_t>(n) - 1) + 4 * w;
-    return roomy ? scan<E, true, true>(call, lookup_encoding, nullptr, n, room)
-                 : scan<E, true, false>(call, lookup_encoding, nullptr, n, room);
+    return roomy ? scan<E, true, true>(call, E, nullptr, n, room) : scan<E, true, false>(call, E, nullptr, n, room);
+}
+
+// The scan of a call whose lookup and table answers differ on EUC-JP: the
+// plain step throughout, over the table in the pointer layout.  Out of line,
+// so that the common call keeps no table in its frame.
+[[gnu::noinline]] uint8_t *scan_apart(const format_call *call, int32_t lookup_answer, int32_t table_answer,
+                                      int32_t n, int32_t room)
+{
+    kana_table walked;
+    kana_table_fill(&walked, encoding_of_dbcs_type(table_answer));
+    return scan<kana_encoding::sjis, false, false>(call, encoding_of_dbcs_type(lookup_answer), &walked, n, room);
 }
 
 }  // namespace
 
 int32_t kana_format(format_call *call)
 {
-    const kana_encoding lookup_encoding = encoding_of_dbcs_type(host_setting_int(SETTING_DBCS_TYPE));
-    const kana_encoding table_encoding = encoding_of_dbcs_type(host_setting_int(SETTING_DBCS_TYPE));
+    // The lookup's answer and the table's, kept as answered until they are
+    // compared (kana_format.h says what each decides).
+    const int32_t lookup_answer = host_setting_int(SETTING_DBCS_TYPE);
+    const int32_t table_answer = host_setting_int(SETTING_DBCS_TYPE);
 
     // The field is output_length bytes; a host that passes less than the
     // width still gets nothing written past its field.  The scan limit and
@@ -390,19 +404,18 @@ int32_t kana_format(format_call *call)
     // The lookup's answer decides only whether the first unit is compared on
     // two bytes (EUC-JP) or one, so it agrees with the table's where both
     // are EUC-JP or neither is.
-    const bool lookup_euc = lookup_encoding == kana_encoding::euc_jp;
     uint8_t *written;
-    if (lookup_euc == (table_encoding == kana_encoding::euc_jp)) {
-        switch (table_encoding) {
-        case kana_encoding::euc_jp: written = scan_agreed<kana_encoding::euc_jp>(call, lookup_encoding, n, room); break;
-        case kana_encoding::ebcdic: written = scan_agreed<kana_encoding::ebcdic>(call, lookup_encoding, n, room); break;
-        default: written = scan_agreed<kana_encoding::sjis>(call, lookup_encoding, n, room); break;
-        }
-    } else {
-        kana_table walked;
-        kana_table_fill(&walked, table_encoding);
-        written = scan<kana_encoding::sjis, false, false>(call, lookup_encoding, &walked, n, room);
-    }
+    const kana_encoding table_encoding = encoding_of_dbcs_type(table_answer);
+    const bool lookup_euc = encoding_of_dbcs_type(lookup_answer) == kana_encoding::euc_jp;
+    if (table_encoding == kana_encoding::euc_jp)
+        written = lookup_euc ? scan_agreed<kana_encoding::euc_jp>(call, n, room)
+                             : scan_apart(call, lookup_answer, table_answer, n, room);
+    else if (lookup_euc)
+        written = scan_apart(call, lookup_answer, table_answer, n, room);
+    else if (table_encoding == kana_encoding::ebcdic)
+        written = scan_agreed<kana_encoding::ebcdic>(call, n, room);
+    else
+        written = scan_agreed<kana_encoding::sjis>(call, n, room);
     // Most text ends in a letter: then its length is the trimmed length (12
     // instructions a value less on the Shift-JIS corpus).  The trimmed length
     // is that of the text written: past it the field holds blanks.
