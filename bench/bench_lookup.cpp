@@ -66,7 +66,7 @@ std::vector<key> keys(int32_t encoding, int32_t count, bool hit)
 
 // The loop alone: what a lookup costs here beyond the harness.
 // The compile-time index the one-step tables are derived from, for the
-// view the build gives (the SS2 of an EUC-JP key is not checked here).
+// table the build gives (the SS2 of an EUC-JP key is not checked here).
 __attribute__((noinline)) int32_t index_lookup(int32_t encoding, int32_t count, const uint8_t *key,
                                                const kana_table *table)
 {

@@ -169,10 +169,10 @@ constexpr kana_byte_set kana_derive_piece_starts(kana_encoding e)
 {
     kana_byte_set t{};
     for (int32_t b = 0; b < 256; b++) {
-        const auto byte = static_cast<uint8_t>(b);
-        t.of[b] = e == kana_encoding::ebcdic ? byte == EBCDIC_SHIFT_OUT
-                  : e == kana_encoding::euc_jp ? byte == EUC_SS3
-                                               : kana_sjis_lead(byte);
+        const auto first = static_cast<uint8_t>(b);
+        t.of[b] = e == kana_encoding::ebcdic ? first == EBCDIC_SHIFT_OUT
+                  : e == kana_encoding::euc_jp ? first == EUC_SS3
+                                               : kana_sjis_lead(first);
     }
     return t;
 }

@@ -81,7 +81,7 @@ constexpr int32_t kana_lookup(int32_t encoding, int32_t count, const uint8_t *ke
     return found;
 }
 
-// The index holds what kana_lookup finds in the Shift-JIS view for the
+// The index holds what kana_lookup finds in the Shift-JIS table for the
 // units of every combination of codes; the pairs that begin a row of three
 // units get a block of thirds.  Keys whose first or second unit stands at
 // that place in no row find no row, and are not walked: that keeps the

@@ -9,14 +9,16 @@
 // there: the row of the pair's syllable and its units, or the bytes copied
 // unchanged (a byte, a unit without a row, a two-byte character), or that
 // the plain step must decide (a piece that reaches past the two bytes); and
-// a second table, by the third byte, whether it joins such a pair and the
-// row of the three.  Both are derived at compile time by running the
-// segmentation and the lookup on every pair and triple of bytes.  EUC-JP
-// reads the Shift-JIS table on the second byte of each unit once its SS2
-// has been checked.  With the format loop around it, the Shift-JIS corpus
-// takes 500 instructions a value on the lean host where the byte classes,
-// the code pairs and the piece check after them took 668 (bench/notes.md
-// has the forms tried and what each measured).
+// a second table, by the third unit's code, whether it joins such a pair and
+// the row of the three.  Both are derived at compile time by running the
+// segmentation and the lookup on one byte of each kind that the rule tells
+// apart (kana_first_key, kana_second_key); the step table stores each of its
+// 58 distinct rows once (30,208 bytes an encoding in place of 131,072), and
+// the exhaustive test of the steps holds every pair and triple of bytes to
+// the rule.  EUC-JP reads the Shift-JIS table on the second byte of each
+// unit once its SS2 has been checked.  With the format loop around it, the
+// Shift-JIS corpus takes 491.7 instructions a value on the lean host
+// (bench/notes.md has the forms tried and what each measured).
 #pragma once
 
 #include <cstddef>

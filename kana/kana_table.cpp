@@ -1,4 +1,4 @@
-// The per-call view of the syllable table, and the checks on the table's data.
+// The per-call table of the syllable rows, and the checks on the table's data.
 #include "kana/kana_table.h"
 
 #include "host/host.h"

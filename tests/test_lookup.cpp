@@ -19,7 +19,7 @@
 
 namespace {
 
-// The lookup through the compile-time index, for the three views the build
+// The lookup through the compile-time index, for the three tables the build
 // gives; any other table is walked, the index not describing it.
 int32_t index_lookup(int32_t encoding, int32_t count, const uint8_t *key, const kana_table *table)
 {
