@@ -1,8 +1,9 @@
 // What the module knows of each encoding of the katakana, as one constant
-// description per encoding: the unit width, the byte classes and codes of a unit's kana byte, whose one-step tables the
-// scan reads, and which bytes start a multi-byte piece.  Every function
-// below host/ takes the encoding as a kana_encoding (host/host.h turns the
-// setting's answer into one) and finds what it needs here.
+// description per encoding: the unit width, the byte classes and codes of a
+// unit's kana byte, whose one-step tables the scan reads, and which bytes
+// start a multi-byte piece.  Every function below host/ takes the encoding
+// as a kana_encoding (host/host.h turns the setting's answer into one) and
+// finds what it needs here.
 #pragma once
 
 #include <cstdint>
