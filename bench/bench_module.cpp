@@ -130,52 +130,58 @@ std::vector<contestant> per_value_contestants()
 // written (a byte a cache line) before each group of DISTURB_GROUP values,
 // and only the formatting of the group timed, so that what the module's
 // tables cost where they are no longer in the caches shows beside the
-// floor.  The first DISTURB_VALUES values, the median of DISTURB_PASSES
-// passes; ns a value, the clock's reads included (alike for both).
+// floor.  Module and floor take each group in turn, each after its own
+// disturbance, so that a busy spell falls on both; the first DISTURB_VALUES
+// values, DISTURB_PASSES passes, ns a value, the clock's reads included
+// (alike for both).
 constexpr size_t DISTURB_BYTES = 2 << 20;
 constexpr size_t DISTURB_GROUP = 16;
 constexpr size_t DISTURB_VALUES = 16384;
-constexpr int DISTURB_PASSES = 5;
+constexpr int DISTURB_PASSES = 3;
 
-double disturbed_ns(const loaded_corpus &lc, bool floor)
+struct disturbed_figures {
+    double module_ns;
+    double floor_ns;
+};
+
+disturbed_figures disturbed_ns(const loaded_corpus &lc)
 {
     static std::vector<uint8_t> other(DISTURB_BYTES);
     lean::answer(1, lc.dbcs_type);
     const std::vector<std::string> &values = lc.values.values;
     const size_t count = std::min(values.size(), DISTURB_VALUES);
     uint8_t output[FIELD];
-    std::vector<double> passes;
-    for (int pass = 0; pass < DISTURB_PASSES; pass++) {
-        double ns = 0;
-        for (size_t start = 0; start < count; start += DISTURB_GROUP) {
-            for (size_t k = 0; k < other.size(); k += 64)
-                other[k] = static_cast<uint8_t>(other[k] + 1);
-            benchmark::ClobberMemory();
-            const auto t0 = std::chrono::steady_clock::now();
-            for (size_t k = start; k < std::min(count, start + DISTURB_GROUP); k++) {
-                if (floor)
-                    floors::set_queries(lc.queries[k]);
-                benchmark::DoNotOptimize(
-                    format_value(floor ? floors::required_floor : module_format, values[k], output, FIELD));
+    double ns[2] = {0, 0};
+    for (int pass = 0; pass < DISTURB_PASSES; pass++)
+        for (size_t start = 0; start < count; start += DISTURB_GROUP)
+            for (int floor = 0; floor < 2; floor++) {
+                for (size_t k = 0; k < other.size(); k += 64)
+                    other[k] = static_cast<uint8_t>(other[k] + 1);
+                benchmark::ClobberMemory();
+                const auto t0 = std::chrono::steady_clock::now();
+                for (size_t k = start; k < std::min(count, start + DISTURB_GROUP); k++) {
+                    if (floor)
+                        floors::set_queries(lc.queries[k]);
+                    benchmark::DoNotOptimize(
+                        format_value(floor ? floors::required_floor : module_format, values[k], output, FIELD));
+                }
+                const auto t1 = std::chrono::steady_clock::now();
+                ns[floor] += static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(t1 - t0).count());
             }
-            const auto t1 = std::chrono::steady_clock::now();
-            ns += static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(t1 - t0).count());
-        }
-        passes.push_back(ns / static_cast<double>(count));
-    }
-    return median(passes);
+    const double n = static_cast<double>(count) * DISTURB_PASSES;
+    return {ns[0] / n, ns[1] / n};
 }
 
 void print_disturbed()
 {
-    std::printf("\ncaches disturbed (%zu MB written before each group of %zu values, the first %zu values;\n"
-                "the median of %d passes; not a target)   module ns/value   floor ns/value   module/floor\n",
+    std::printf("\ncaches disturbed (%zu MB written before each group of %zu values, the first %zu values,\n"
+                "module and floor in turns, %d passes; not a target)  module ns/value  floor ns/value  module/floor\n",
                 DISTURB_BYTES >> 20, DISTURB_GROUP, DISTURB_VALUES, DISTURB_PASSES);
     for (int e = 0; e < 3; e++) {
-        const double m = disturbed_ns(mixed[e], false);
-        const double f = disturbed_ns(mixed[e], true);
-        std::printf("  %-36s %15.1f %16.1f %14.2f\n",
-                    (std::string(encoding_option(ENCODINGS[e])) + "-mixed").c_str(), m, f, m / f);
+        const disturbed_figures d = disturbed_ns(mixed[e]);
+        std::printf("  %-44s %15.1f %15.1f %13.2f\n",
+                    (std::string(encoding_option(ENCODINGS[e])) + "-mixed").c_str(), d.module_ns, d.floor_ns,
+                    d.module_ns / d.floor_ns);
     }
 }
 
