@@ -252,7 +252,7 @@ template <kana_encoding Table, bool Agreed>
     return {length, length};
 }
 
-// The scan of one call over the n bytes of the value before the scan limit
+// The scan of one call over the n > 0 bytes of the value before the scan limit
 // into the room bytes of the field: each syllable found spelt in romaji,
 // every other byte copied, multi-byte characters whole.  Compiled once for
 // each table encoding with the call's answer agreeing (Agreed), and once for
@@ -273,7 +273,10 @@ uint8_t *scan(const format_call *call, kana_encoding lookup_encoding, const kana
     uint8_t *const out_end = out + room;
     // Below it four bytes of the field are left.
     const uint8_t *const out_four = room >= 4 ? out_end - 3 : out;
-    while (p < end) {
+    // A scan has at least one byte (n > 0): the loop's test at its foot, so
+    // that a step goes on to the next with one branch (5 to 6 instructions a
+    // value less in every encoding).
+    do {
         const kana_step_answers step = kana_ask_step_answers();
         if (Agreed && step.dbcs == 1 && step.encoding() == Table && (Roomy || out < out_four)) {
             // Double-byte mode and the table's encoding, four bytes of room:
@@ -350,7 +353,7 @@ uint8_t *scan(const format_call *call, kana_encoding lookup_encoding, const kana
             break;
         p += taken.consumed;
         out += taken.written;
-    }
+    } while (p < end);
     return out;
 }
 
