@@ -313,8 +313,8 @@ uint8_t *scan(const format_call *call, kana_encoding lookup_encoding, const kana
                 std::memcpy(out, &letters, 4);
                 out += static_cast<size_t>(piece >> 32);
                 p += static_cast<size_t>(entry >> KANA_STEP_UNITS_SHIFT) * w;
-                // Tested here as well, so that EUC-JP's katakana step too
-                // goes on to the next with one branch (1 instruction a step).
+                // Tested here as well, where the step ends: 1 to 3
+                // instructions a value less (gcc lays the loop out anew).
                 if (p >= end)
                     break;
                 continue;
