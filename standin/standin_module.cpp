@@ -1,6 +1,7 @@
 #include "standin/standin_module.h"
 
 #include "standin/file_names.h"
+#include "standin/module_faults.h"
 #include "standin/module_file.h"
 #include "standin/system_error.h"
 
@@ -8,9 +9,11 @@
 #include <windows.h>
 #else
 #include <dlfcn.h>
+#include <link.h>
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <filesystem>
 #include <vector>
 
@@ -20,8 +23,20 @@ namespace standin {
 
 module::~module()
 {
-    if (handle_ != nullptr)
+    if (handle_ != nullptr) {
+        const module_phase_scope unloading(module_phase::unloading);
         FreeLibrary(static_cast<HMODULE>(handle_));
+        set_module_span(nullptr, nullptr);
+    }
+}
+
+// The loader has checked the headers it mapped: SizeOfImage is the span.
+void module::find_span()
+{
+    const auto *base = static_cast<const uint8_t *>(handle_);
+    const uint32_t pe = read_at<uint32_t>(base, 0x3C);
+    begin_ = base;
+    end_ = base + read_at<uint32_t>(base, pe + 4 + 20 + 56);
 }
 
 bool module::open(const std::string &path)
@@ -36,6 +51,7 @@ bool module::open(const std::string &path)
         return false;
     }
     handle_ = h;
+    find_span();
     mcn_main = reinterpret_cast<mcn_main_function>(
         reinterpret_cast<void *>(GetProcAddress(h, MAKEINTRESOURCEA(1))));
     tkvercn1 = reinterpret_cast<tkvercn1_function>(
@@ -60,8 +76,45 @@ std::string default_module_path()
 
 module::~module()
 {
-    if (handle_ != nullptr)
+    if (handle_ != nullptr) {
+        const module_phase_scope unloading(module_phase::unloading);
         dlclose(handle_);
+        set_module_span(nullptr, nullptr);
+    }
+}
+
+// From the lowest to the highest address of the loadable segments of the
+// object the handle's link map names.
+void module::find_span()
+{
+    link_map *map = nullptr;
+    if (dlinfo(handle_, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr)
+        return;
+    struct search {
+        const link_map *map;
+        uintptr_t begin = UINTPTR_MAX;
+        uintptr_t end = 0;
+    } found{map};
+    dl_iterate_phdr(
+        [](dl_phdr_info *info, size_t, void *data) {
+            auto *f = static_cast<search *>(data);
+            if (info->dlpi_addr != f->map->l_addr || info->dlpi_name == nullptr ||
+                std::strcmp(info->dlpi_name, f->map->l_name) != 0)
+                return 0;
+            for (int i = 0; i < info->dlpi_phnum; i++) {
+                const ElfW(Phdr) &segment = info->dlpi_phdr[i];
+                if (segment.p_type != PT_LOAD)
+                    continue;
+                f->begin = std::min<uintptr_t>(f->begin, info->dlpi_addr + segment.p_vaddr);
+                f->end = std::max<uintptr_t>(f->end, info->dlpi_addr + segment.p_vaddr + segment.p_memsz);
+            }
+            return 1;
+        },
+        &found);
+    if (found.begin < found.end) {
+        begin_ = reinterpret_cast<const uint8_t *>(found.begin);
+        end_ = reinterpret_cast<const uint8_t *>(found.end);
+    }
 }
 
 bool module::open(const std::string &path)
@@ -72,6 +125,7 @@ bool module::open(const std::string &path)
         error_ = "cannot load " + path + ": " + (why != nullptr ? why : "unknown error");
         return false;
     }
+    find_span();
     mcn_main = reinterpret_cast<mcn_main_function>(dlsym(handle_, "mcn_main"));
     tkvercn1 = reinterpret_cast<tkvercn1_function>(dlsym(handle_, "tkvercn1"));
     if (mcn_main == nullptr || tkvercn1 == nullptr) {
@@ -99,7 +153,18 @@ bool module::load(const std::string &path)
         error_ = "cannot load " + path + ": " + fault;
         return false;
     }
-    return open(path);
+    const module_phase_scope loading(module_phase::loading);
+    const bool loaded = open(path);
+    if (loaded)
+        set_module_span(begin_, end_);
+    return loaded;
+}
+
+bool module::contains(const void *address, size_t length) const
+{
+    const auto *p = static_cast<const uint8_t *>(address);
+    return p != nullptr && begin_ != nullptr && p >= begin_ && p < end_ &&
+           length <= static_cast<size_t>(end_ - p);
 }
 
 void lay_out_call(uint8_t *call, int32_t width, const void *input, int32_t input_length,
@@ -149,12 +214,12 @@ binding bind(const module &m, void *host_context, const char *routine)
         b.error = "the routine catalogue returned no list";
         return b;
     }
-    int32_t count = read_at<int32_t>(names, 0);
-    const uint8_t *info = pointer_at(names, 8);
+    int32_t count = read_at<int32_t>(names, NAME_LIST_COUNT);
+    const uint8_t *info = pointer_at(names, NAME_LIST_INFO);
     for (int32_t i = 0; i < count; i++) {
         const char *name = reinterpret_cast<const char *>(info + ROUTINE_INFO_SIZE * i);
-        if (std::strncmp(name, routine, 38) == 0) {
-            b.format = read_at<format_function>(routines, 8 + 8 * static_cast<size_t>(i));
+        if (std::strncmp(name, routine, sizeof(routine_info::name)) == 0) {
+            b.format = read_at<format_function>(routines, ROUTINE_LIST_ENTRIES + 8 * static_cast<size_t>(i));
             return b;
         }
     }

@@ -1,12 +1,17 @@
 // Loading a module the way the host does, and walking its records.
 //
-// The records are read by their byte offsets alone, independent of the
-// module's own declarations, so that a layout fault in the module shows.
+// The records are read by their byte offsets, taken from the declarations in
+// module/records.h (frozen there by static_assert); the module's values are
+// never read through those declarations, so a layout fault in a module
+// shows.  standin/record_checks.h holds what each field must hold.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
+
+#include "module/records.h"
 
 namespace standin {
 
@@ -15,20 +20,20 @@ using tkvercn1_function = int32_t (*)(void *buffer);
 using catalogue_function = void *(*)(int32_t kind);
 using format_function = int32_t (*)(void *format_call);
 
-inline constexpr int32_t CATALOGUE_NAMES = 1;
-inline constexpr int32_t CATALOGUE_ROUTINES = 2;
+using ::CATALOGUE_NAMES;
+using ::CATALOGUE_ROUTINES;
 
-// Record layouts, as offsets.
-inline constexpr size_t IMAGE_SIZE = 336;
-inline constexpr size_t IMAGE_DESCRIPTOR_LIST = 88;
-inline constexpr size_t IMAGE_LEGAL_NOTICE = 96;
-inline constexpr size_t IMAGE_DESCRIPTORS = 112;
-inline constexpr size_t IMAGE_VERSION_RECORD = 128;
-inline constexpr size_t DESCRIPTOR_SIZE = 40;
-inline constexpr size_t DESCRIPTOR_NAME = 12;
-inline constexpr size_t DESCRIPTOR_CATALOGUE = 24;
-inline constexpr size_t VERSION_RECORD_SIZE = 208;
-inline constexpr size_t ROUTINE_INFO_SIZE = 64;
+// The offsets the record walk reads, from the records' declarations.
+inline constexpr size_t IMAGE_SIZE = sizeof(image_information);
+inline constexpr size_t IMAGE_DESCRIPTOR_LIST = offsetof(image_information, descriptor_list);
+inline constexpr size_t IMAGE_LEGAL_NOTICE = offsetof(image_information, legal_notice);
+inline constexpr size_t IMAGE_DESCRIPTORS = offsetof(image_information, descriptors);
+inline constexpr size_t IMAGE_VERSION_RECORD = offsetof(image_information, version_info);
+inline constexpr size_t DESCRIPTOR_SIZE = sizeof(module_descriptor);
+inline constexpr size_t DESCRIPTOR_NAME = offsetof(module_descriptor, name);
+inline constexpr size_t DESCRIPTOR_CATALOGUE = offsetof(module_descriptor, catalogue);
+inline constexpr size_t VERSION_RECORD_SIZE = sizeof(version_record);
+inline constexpr size_t ROUTINE_INFO_SIZE = sizeof(routine_info);
 
 template <typename T>
 T read_at(const void *base, size_t offset)
@@ -62,11 +67,22 @@ public:
     mcn_main_function mcn_main = nullptr;
     tkvercn1_function tkvercn1 = nullptr;
 
+    // Whether the `length` bytes at `address` lie within the span the
+    // system loader mapped the module into (false before a load).
+    bool contains(const void *address, size_t length) const;
+    const uint8_t *begin() const { return begin_; }
+    const uint8_t *end() const { return end_; }
+
 private:
     // The system loader's part of load().
     bool open(const std::string &path);
 
+    // The span of the loaded module, found by open().
+    void find_span();
+
     void *handle_ = nullptr;
+    const uint8_t *begin_ = nullptr;
+    const uint8_t *end_ = nullptr;
     std::string error_;
 };
 
@@ -84,13 +100,13 @@ struct binding {
 };
 
 // format_call, as the host lays it out.
-inline constexpr size_t CALL_WIDTH = 0;
-inline constexpr size_t CALL_INPUT = 8;
-inline constexpr size_t CALL_INPUT_LENGTH = 16;
-inline constexpr size_t CALL_OUTPUT = 24;
-inline constexpr size_t CALL_OUTPUT_LENGTH = 32;
-inline constexpr size_t CALL_RESULT_LENGTH = 36;
-inline constexpr size_t CALL_SIZE = 40;
+inline constexpr size_t CALL_WIDTH = offsetof(format_call, width);
+inline constexpr size_t CALL_INPUT = offsetof(format_call, input);
+inline constexpr size_t CALL_INPUT_LENGTH = offsetof(format_call, input_length);
+inline constexpr size_t CALL_OUTPUT = offsetof(format_call, output);
+inline constexpr size_t CALL_OUTPUT_LENGTH = offsetof(format_call, output_length);
+inline constexpr size_t CALL_RESULT_LENGTH = offsetof(format_call, result_length);
+inline constexpr size_t CALL_SIZE = sizeof(format_call);
 
 // Writes the five fields the routine reads into the format_call at `call`
 // (CALL_SIZE bytes at least); every other byte stays as it is.

@@ -1,8 +1,16 @@
-// The records are checked by their byte offsets alone, the way the host
-// reads them, so that a module built with a wrong declaration shows here.
+// kanafmt --about.  The module file is read and its headers checked here;
+// the module is then loaded, called and its records checked in a child
+// process (fork on Linux, a second run of kanafmt on Windows), so that a
+// module that crashes the system loader or itself ends the child and not
+// the report.  The child sends its report line by line as it goes, so what
+// it found before a crash is already on the output.
 #include "tools/kanafmt/about.h"
 
+#include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -10,10 +18,16 @@
 #if defined(_WIN32)
 #include <windows.h>
 #else
-#include <dlfcn.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 #include "standin/file_names.h"
+#include "standin/module_faults.h"
+#include "standin/module_file.h"
+#include "standin/record_checks.h"
 #include "standin/standin_host.h"
 #include "standin/standin_module.h"
 #include "tools/kanafmt/sha256.h"
@@ -25,131 +39,112 @@ using standin::read_at;
 
 constexpr uint8_t UNTOUCHED = 0xA5;
 
-// Whether `p` lies in the module that holds `anchor` (one of its exports),
-// so that an address in a record is only followed when it is the module's.
-bool same_module(const void *p, const void *anchor)
+// The child's lines to the parent: each begins with MARK and a letter.
+//   L  a line of the report            S  the step the check is at, in words
+//   R  the result: "<checks> <faults>" (sent after the last check)
+// Any other line is the system's own (the loader's, say) and is passed on.
+constexpr char MARK = '\x1F';
+constexpr char REPORT_LINE = 'L';
+constexpr char STEP = 'S';
+constexpr char RESULT = 'R';
+
+// A child that has not finished after this long is ended.
+constexpr auto CHILD_TIME_LIMIT = std::chrono::seconds(60);
+
+// Set in the environment of the child run of kanafmt on Windows.
+constexpr const char *CHILD_VARIABLE = "KANAFMT_ABOUT_CHILD";
+
+// The report's lines have a name in the first 16 columns.
+std::string labelled(const char *label, const std::string &text)
 {
-    if (p == nullptr)
-        return false;
-#if defined(_WIN32)
-    HMODULE a = nullptr;
-    HMODULE b = nullptr;
-    const DWORD flags = GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
-                        GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT;
-    return GetModuleHandleExA(flags, static_cast<LPCSTR>(p), &a) != 0 &&
-           GetModuleHandleExA(flags, static_cast<LPCSTR>(anchor), &b) != 0 && a == b;
-#else
-    Dl_info a{};
-    Dl_info b{};
-    return dladdr(p, &a) != 0 && dladdr(anchor, &b) != 0 && a.dli_fbase == b.dli_fbase;
-#endif
+    std::string line(label);
+    line.resize(16, ' ');
+    return line + text;
 }
 
-bool all_of(std::string_view s, const char *allowed)
+// A text from the module, printed as it stands where it is printable.
+std::string shown(std::string_view s)
 {
-    for (char c : s) {
-        const bool digit = c >= '0' && c <= '9';
-        const bool upper = c >= 'A' && c <= 'Z';
-        const bool lower = c >= 'a' && c <= 'z';
-        bool ok = false;
-        for (const char *a = allowed; *a != 0; a++) {
-            ok = ok || (*a == '9' && digit) || (*a == 'A' && upper) || (*a == 'a' && lower) ||
-                 (*a != '9' && *a != 'A' && *a != 'a' && *a == c);
-        }
-        if (!ok)
-            return false;
-    }
-    return true;
-}
-
-bool printable(std::string_view s)
-{
+    std::string out;
     for (char c : s)
-        if (c < 0x20 || c > 0x7E)
-            return false;
-    return true;
+        out += c >= 0x20 && c < 0x7F ? c : '?';
+    return out;
 }
 
-bool zero(const uint8_t *p, size_t from, size_t to)
-{
-    for (size_t i = from; i < to; i++)
-        if (p[i] != 0)
-            return false;
-    return true;
-}
-
-// A text field of `width` bytes: the text, NUL-terminated, zero-filled.
-std::string_view field_text(const uint8_t *p, size_t width)
-{
-    size_t n = 0;
-    while (n < width && p[n] != 0)
-        n++;
-    return {reinterpret_cast<const char *>(p), n};
-}
-
-// Matches `s` against a pattern: '9' a digit, 'A' a capital, 'a' a small
-// letter, '_' a blank or a digit, anything else itself.
-bool shaped(std::string_view s, std::string_view pattern)
-{
-    if (s.size() != pattern.size())
-        return false;
-    for (size_t i = 0; i < s.size(); i++) {
-        const char c = s[i];
-        switch (pattern[i]) {
-        case '9': if (c < '0' || c > '9') return false; break;
-        case 'A': if (c < 'A' || c > 'Z') return false; break;
-        case 'a': if (c < 'a' || c > 'z') return false; break;
-        case '_': if (c != ' ' && (c < '0' || c > '9')) return false; break;
-        default: if (c != pattern[i]) return false;
-        }
-    }
-    return true;
-}
-
-class checker {
+// The check in the child: sends its lines to the parent as it goes.
+class child_report {
 public:
-    checker(std::FILE *out, const void *anchor) : out_(out), anchor_(anchor) {}
+    explicit child_report(std::FILE *out) : out_(out) {}
 
-    bool check(bool ok, const std::string &what)
+    void line(const std::string &text) { send(REPORT_LINE, text); }
+    void step(const char *words) { send(STEP, words); }
+
+    bool check(bool ok, const std::string &fault)
     {
         checks_++;
-        if (!ok)
-            faults_.push_back(what);
+        if (!ok) {
+            faults_++;
+            if (holding_)
+                held_.push_back(fault);
+            else
+                line(labelled("FAULT", fault));
+        }
         return ok;
     }
 
-    // A text the module points at: followed only when the address is the
-    // module's own, and read up to 256 bytes.
-    std::string_view text(const uint8_t *p, const std::string &what)
+    // While held, the faults found wait to be sent after the lines that
+    // say what the module is.
+    void hold_faults() { holding_ = true; }
+    void release_faults()
     {
-        if (!check(same_module(p, anchor_), what + ": the address is not in the module"))
-            return {};
-        size_t n = 0;
-        while (n < 256 && p[n] != 0)
-            n++;
-        check(n < 256, what + ": no NUL within 256 bytes");
-        return {reinterpret_cast<const char *>(p), n};
+        holding_ = false;
+        for (const std::string &f : held_)
+            line(labelled("FAULT", f));
+        held_.clear();
     }
 
-    bool in_module(const void *p) const { return same_module(p, anchor_); }
-    int checks() const { return checks_; }
-    int faults() const { return static_cast<int>(faults_.size()); }
-
-    // The failed checks, one line each, after the module's identity.
-    void print_faults() const
+    // The results of one record's table, each a check; the texts read.
+    std::vector<standin::field_result> record(const standin::record_layout &layout, const uint8_t *at,
+                                              const standin::module &m)
     {
-        for (const std::string &f : faults_)
-            std::fprintf(out_, "FAULT           %s\n", f.c_str());
+        if (!check(m.contains(at, layout.size),
+                   std::string(layout.name) + ": its " + std::to_string(layout.size) +
+                       " bytes are not within the module"))
+            return {};
+        auto results = standin::check_record(layout, at, [&m](const void *p, size_t n) {
+            return m.contains(p, n);
+        });
+        for (const auto &r : results)
+            check(r.ok, r.fault);
+        return results;
+    }
+
+    void result()
+    {
+        send(RESULT, std::to_string(checks_) + " " + std::to_string(faults_));
     }
 
 private:
+    void send(char kind, const std::string &text)
+    {
+        std::fprintf(out_, "%c%c%s\n", MARK, kind, text.c_str());
+        std::fflush(out_);
+    }
+
     std::FILE *out_;
-    const void *anchor_;
     int checks_ = 0;
-    std::vector<std::string> faults_;
+    int faults_ = 0;
+    bool holding_ = false;
+    std::vector<std::string> held_;
 };
 
-std::string str(std::string_view s) { return std::string(s); }
+std::string text_of(const std::vector<standin::field_result> &results, std::string_view name)
+{
+    for (const auto &r : results)
+        if (name == r.field->name)
+            return shown(r.text);
+    return {};
+}
 
 // One $KANA call for a quick proof that the routine works in an encoding.
 bool formats(standin::format_function format, int32_t dbcs_type, std::string_view in,
@@ -167,6 +162,124 @@ bool formats(standin::format_function format, int32_t dbcs_type, std::string_vie
     want.resize(10, ' ');
     return returned == 0 && length == static_cast<int32_t>(expected.size()) &&
            std::memcmp(field, want.data(), 10) == 0 && field[10] == UNTOUCHED;
+}
+
+// The module's behaviour and records, checked in this process.
+void check_module(standin::module &m, child_report &r)
+{
+    using standin::field_result;
+    const auto in_module = [&m](const void *p) { return m.contains(p, 1); };
+
+    // tkvercn1 works before mcn_main and writes exactly 208 bytes.
+    r.step("in tkvercn1");
+    uint8_t version_copy[standin::VERSION_RECORD_SIZE + 16];
+    std::memset(version_copy, UNTOUCHED, sizeof version_copy);
+    r.check(m.tkvercn1(version_copy) == 0, "tkvercn1 does not return 0");
+    r.check(version_copy[standin::VERSION_RECORD_SIZE] == UNTOUCHED &&
+                version_copy[sizeof version_copy - 1] == UNTOUCHED,
+            "tkvercn1 writes past the 208 bytes of the version record");
+
+    r.step("in mcn_main");
+    standin::host host;
+    standin::settings() = {};
+    const auto *image = static_cast<const uint8_t *>(m.mcn_main(host.context(), 0));
+    if (!r.check(m.contains(image, standin::IMAGE_SIZE),
+                 "mcn_main does not return the address of a block in the module"))
+        return;
+    r.check(host.calls().empty(), "mcn_main calls the host");
+    r.check(m.mcn_main(host.context(), 1) == image, "a second mcn_main returns another block");
+
+    r.step("while its records were read");
+    r.hold_faults();
+    const std::vector<field_result> info = r.record(standin::IMAGE_INFORMATION, image, m);
+    const uint8_t *record = image + standin::IMAGE_VERSION_RECORD;
+    const std::vector<field_result> version = r.record(standin::VERSION_RECORD, record, m);
+    r.check(std::memcmp(record, version_copy, standin::VERSION_RECORD_SIZE) == 0,
+            "the version record in the block differs from the copy tkvercn1 makes");
+    const uint8_t *descriptor = pointer_at(image, standin::IMAGE_DESCRIPTORS);
+    std::vector<field_result> described;
+    if (in_module(descriptor))
+        described = r.record(standin::MODULE_DESCRIPTOR, descriptor, m);
+    const uint64_t build_time = read_at<uint64_t>(record, offsetof(version_record, build_time));
+    r.line(labelled("name", described.empty() ? std::string() : text_of(described, "name")));
+    r.line(labelled("version", text_of(info, "version")));
+    r.line(labelled("release", text_of(info, "release") + "  " + text_of(version, "release")));
+    r.line(labelled("build date", text_of(info, "build_date") + "  (" + text_of(version, "build_date_time") +
+                                      ", Unix time " + std::to_string(build_time) + ")"));
+    r.line(labelled("build tags", text_of(version, "build_tag") + "  " + text_of(version, "build_tag_5")));
+    r.line(labelled("build ids", text_of(version, "build_id_7") + "  " + text_of(version, "build_id_19") + "  " +
+                                     text_of(version, "build_id_47")));
+    r.line(labelled("legal notice", text_of(info, "legal_notice")));
+    r.release_faults();
+
+    // The routine catalogue, through the host's allocator.
+    const auto catalogue = described.empty()
+                               ? nullptr
+                               : read_at<standin::catalogue_function>(descriptor, standin::DESCRIPTOR_CATALOGUE);
+    std::string routines;
+    standin::format_function kana = nullptr;
+    if (catalogue != nullptr && in_module(reinterpret_cast<const void *>(catalogue))) {
+        r.step("in its routine catalogue");
+        host.clear_calls();
+        for (int32_t kind : {0, 3, -1})
+            r.check(catalogue(kind) == nullptr, "catalogue: kind " + std::to_string(kind) + " does not give null");
+        r.check(host.calls().empty(), "catalogue: an unknown kind calls the host");
+        const auto *names = static_cast<const uint8_t *>(catalogue(standin::CATALOGUE_NAMES));
+        const auto *list = static_cast<const uint8_t *>(catalogue(standin::CATALOGUE_ROUTINES));
+        const auto calls = host.calls();
+        r.check(calls.size() == 2 && calls[0].kind == standin::call_kind::alloc &&
+                    calls[0].first == NAME_LIST_SIZE && calls[0].second == HOST_ALLOC_FLAGS &&
+                    calls[1].kind == standin::call_kind::alloc &&
+                    calls[1].first == static_cast<int64_t>(standin::ROUTINE_LIST.size) &&
+                    calls[1].second == HOST_ALLOC_FLAGS,
+                "catalogue: the lists are not 16-byte blocks from the host allocator with flags 0x2006");
+        // The lists lie in the stand-in host's memory, 16 bytes each.
+        if (r.check(names != nullptr && list != nullptr, "catalogue: kind 1 or 2 gives null")) {
+            const auto in_host = [&](const void *p, size_t n) { return p == names || p == list ? n <= 16 : m.contains(p, n); };
+            for (const auto &f : standin::check_record(standin::NAME_LIST, names, in_host))
+                r.check(f.ok, f.fault);
+            for (const auto &f : standin::check_record(standin::ROUTINE_LIST, list, in_host))
+                r.check(f.ok, f.fault);
+            const uint8_t *routine = pointer_at(names, NAME_LIST_INFO);
+            if (in_module(routine)) {
+                const std::vector<field_result> about = r.record(standin::ROUTINE_INFO, routine, m);
+                if (!about.empty())
+                    routines = text_of(about, "name");
+            }
+            kana = read_at<standin::format_function>(list, ROUTINE_LIST_ENTRIES);
+        }
+    }
+    r.line(labelled("routines", routines.empty() ? "(none)" : routines));
+
+    // $KANA at work, once in each encoding.
+    if (kana != nullptr && in_module(reinterpret_cast<const void *>(kana))) {
+        r.step("in $KANA");
+        r.check(formats(kana, 0, "\xB6\xDE\xAF\xBA\xB3", "GAXTUKOU"), "$KANA: Shift-JIS ｶﾞｯｺｳ is not GAXTUKOU");
+        r.check(formats(kana, 2, "\x8E\xB7\x8E\xAC", "KYA"), "$KANA: EUC-JP ｷｬ is not KYA");
+        r.check(formats(kana, 1, "\x8D\x53\x58", "SHA-"), "$KANA: EBCDIC ｼｬｰ is not SHA-");
+    }
+}
+
+// The child's part: loads the module, checks it, unloads it.  Every line
+// goes to `out` in the child's form.
+void check_in_this_process(const std::string &path, std::FILE *out)
+{
+    child_report r(out);
+    {
+        standin::module m;
+        r.step("while the system loader loaded it");
+        if (!m.load(path)) {
+            r.line(labelled("FAULT", m.error()));
+            r.step("");
+            std::fprintf(out, "%c%c-\n", MARK, RESULT);
+            std::fflush(out);
+            return;
+        }
+        check_module(m, r);
+        r.result();
+        r.step("while the system loader unloaded it");
+    }
+    r.step("");
 }
 
 // The module file itself: its size and SHA-256, and the digest that a
@@ -281,197 +394,302 @@ void print_file(std::FILE *out, const std::string &path, const file_facts &facts
         std::fprintf(out, "SHA256SUMS      matches the line in %s\n", facts.sums_path.c_str());
 }
 
+
+// What the parent learnt from the child.
+struct child_outcome {
+    bool finished = false;  // the child ended of itself with a result
+    bool loaded = true;     // false: the module did not load
+    int checks = 0;
+    int faults = 0;
+    std::string step;                   // the step the child was at when it ended
+    std::vector<std::string> foreign;   // lines the system wrote
+    std::string ended;                  // how the child ended, when not normally ("SIGSEGV, ...")
+};
+
+// Takes one line of the child's, printing a report line at once.
+void take_line(std::string_view line, child_outcome &o, std::FILE *out)
+{
+    if (line.size() < 2 || line[0] != MARK) {
+        if (!line.empty() && o.foreign.size() < 4)
+            o.foreign.emplace_back(shown(line));
+        return;
+    }
+    const std::string_view text = line.substr(2);
+    switch (line[1]) {
+    case REPORT_LINE:
+        std::fprintf(out, "%.*s\n", static_cast<int>(text.size()), text.data());
+        std::fflush(out);
+        break;
+    case STEP:
+        o.step = std::string(text);
+        break;
+    case RESULT:
+        if (text == "-") {
+            o.loaded = false;
+        } else {
+            o.finished = true;
+            std::sscanf(std::string(text).c_str(), "%d %d", &o.checks, &o.faults);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+// Splits what the child sends into lines as it comes.
+class line_splitter {
+public:
+    line_splitter(child_outcome &o, std::FILE *out) : o_(o), out_(out) {}
+    void take(const char *data, size_t n)
+    {
+        pending_.append(data, n);
+        size_t at;
+        while ((at = pending_.find('\n')) != std::string::npos) {
+            std::string_view line(pending_.data(), at);
+            if (!line.empty() && line.back() == '\r')
+                line.remove_suffix(1);
+            take_line(line, o_, out_);
+            pending_.erase(0, at + 1);
+        }
+    }
+    void finish()
+    {
+        if (!pending_.empty())
+            take_line(pending_, o_, out_);
+        pending_.clear();
+    }
+
+private:
+    child_outcome &o_;
+    std::FILE *out_;
+    std::string pending_;
+};
+
+#if defined(_WIN32)
+
+// A command-line argument quoted as CommandLineToArgvW and the C runtime
+// read it back.
+std::wstring quoted(const std::wstring &arg)
+{
+    std::wstring q = L"\"";
+    size_t backslashes = 0;
+    for (wchar_t c : arg) {
+        if (c == L'\\') {
+            backslashes++;
+            continue;
+        }
+        q.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+        backslashes = 0;
+        q += c;
+    }
+    q.append(2 * backslashes, L'\\');
+    return q + L"\"";
+}
+
+// In the child: an exception nothing handles ends the child with its code,
+// said to the parent first (Wine's own handling gives other exit codes).
+LONG WINAPI child_exception(EXCEPTION_POINTERS *e)
+{
+    const DWORD code = e->ExceptionRecord->ExceptionCode;
+    char line[32];
+    const int n = std::snprintf(line, sizeof line, "%cE%lu\n", MARK, static_cast<unsigned long>(code));
+    DWORD written = 0;
+    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), line, static_cast<DWORD>(n), &written, nullptr);
+    TerminateProcess(GetCurrentProcess(), code);
+    return EXCEPTION_CONTINUE_SEARCH;
+}
+
+child_outcome run_child(const std::string &path, std::FILE *out)
+{
+    child_outcome o;
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE read_end = nullptr;
+    HANDLE write_end = nullptr;
+    if (!CreatePipe(&read_end, &write_end, &inherit, 0)) {
+        o.ended = "no pipe to a child: " + std::to_string(GetLastError());
+        return o;
+    }
+    SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
+    wchar_t self[32768];
+    const DWORD n = GetModuleFileNameW(nullptr, self, 32768);
+    std::wstring command = quoted(std::wstring(self, n)) + L" --about " + quoted(standin::to_wide(path));
+    STARTUPINFOW start{};
+    start.cb = sizeof start;
+    start.dwFlags = STARTF_USESTDHANDLES;
+    start.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    start.hStdOutput = write_end;
+    start.hStdError = write_end;
+    PROCESS_INFORMATION child{};
+    const std::wstring variable = standin::to_wide(CHILD_VARIABLE);
+    SetEnvironmentVariableW(variable.c_str(), L"1");
+    const BOOL started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
+                                        nullptr, nullptr, &start, &child);
+    SetEnvironmentVariableW(variable.c_str(), nullptr);
+    CloseHandle(write_end);
+    if (!started) {
+        o.ended = "kanafmt could not start its check of the module (error " + std::to_string(GetLastError()) + ")";
+        CloseHandle(read_end);
+        return o;
+    }
+    line_splitter lines(o, out);
+    const auto deadline = std::chrono::steady_clock::now() + CHILD_TIME_LIMIT;
+    char buffer[4096];
+    DWORD got = 0;
+    bool late = false;
+    for (;;) {
+        DWORD available = 0;
+        if (!PeekNamedPipe(read_end, nullptr, 0, nullptr, &available, nullptr))
+            break;  // the child has closed its end
+        if (available > 0) {
+            if (!ReadFile(read_end, buffer, sizeof buffer, &got, nullptr) || got == 0)
+                break;
+            lines.take(buffer, got);
+            continue;
+        }
+        if (std::chrono::steady_clock::now() > deadline) {
+            late = true;
+            TerminateProcess(child.hProcess, 1);
+            break;
+        }
+        WaitForSingleObject(child.hProcess, 20);
+    }
+    lines.finish();
+    WaitForSingleObject(child.hProcess, INFINITE);
+    DWORD status = 0;
+    GetExitCodeProcess(child.hProcess, &status);
+    CloseHandle(child.hProcess);
+    CloseHandle(child.hThread);
+    CloseHandle(read_end);
+    // The child's own exception line, when it sent one, is among the
+    // foreign lines: the exit code says the same.
+    std::erase_if(o.foreign, [](const std::string &l) { return l.size() > 1 && l[0] == '?' && l[1] == 'E'; });
+    if (late)
+        o.ended = "the check did not finish within " + std::to_string(CHILD_TIME_LIMIT.count()) + " seconds";
+    else if (status >= 0x80000000u)
+        o.ended = "the module faulted with " + standin::fault_name(status);
+    else if (status != 0 || (!o.finished && o.loaded))
+        o.ended = "the check ended with exit status " + std::to_string(status);
+    return o;
+}
+
+#else
+
+child_outcome run_child(const std::string &path, std::FILE *out)
+{
+    child_outcome o;
+    int ends[2];
+    if (pipe(ends) != 0) {
+        o.ended = std::string("no pipe to a child: ") + std::strerror(errno);
+        return o;
+    }
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid < 0) {
+        o.ended = std::string("kanafmt could not start its check of the module: ") + std::strerror(errno);
+        close(ends[0]);
+        close(ends[1]);
+        return o;
+    }
+    if (pid == 0) {
+        close(ends[0]);
+        dup2(ends[1], STDOUT_FILENO);
+        dup2(ends[1], STDERR_FILENO);
+        close(ends[1]);
+        for (int signal : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGPIPE})
+            std::signal(signal, SIG_DFL);
+        check_in_this_process(path, stdout);
+        std::fflush(stdout);
+        _exit(0);
+    }
+    close(ends[1]);
+    line_splitter lines(o, out);
+    const auto deadline = std::chrono::steady_clock::now() + CHILD_TIME_LIMIT;
+    char buffer[4096];
+    bool late = false;
+    for (;;) {
+        pollfd p{ends[0], POLLIN, 0};
+        const int ready = poll(&p, 1, 100);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready == 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                late = true;
+                kill(pid, SIGKILL);
+                break;
+            }
+            continue;
+        }
+        const ssize_t got = read(ends[0], buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        lines.take(buffer, static_cast<size_t>(got));
+    }
+    lines.finish();
+    close(ends[0]);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (late)
+        o.ended = "the check did not finish within " + std::to_string(CHILD_TIME_LIMIT.count()) + " seconds";
+    else if (WIFSIGNALED(status))
+        o.ended = "the module faulted with " + standin::fault_name(WTERMSIG(status));
+    else if (WIFEXITED(status) && (WEXITSTATUS(status) != 0 || (!o.finished && o.loaded)))
+        o.ended = "the check ended with exit status " + std::to_string(WEXITSTATUS(status));
+    return o;
+}
+
+#endif
+
 }  // namespace
 
 int about_module(const std::string &path, std::FILE *out)
 {
+    if (const char *child = std::getenv(CHILD_VARIABLE); child != nullptr && std::strcmp(child, "1") == 0) {
+#if defined(_WIN32)
+        SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+        SetUnhandledExceptionFilter(child_exception);
+#endif
+        check_in_this_process(path, out);
+        return 0;
+    }
+
     const file_facts facts = facts_of(path);
-    standin::module m;
-    if (!m.load(path)) {
-        print_file(out, path, facts);
+    print_file(out, path, facts);
+    // The file check, before anything is loaded.
+    if (const std::string fault = standin::module_file_fault(path); !fault.empty()) {
         print_sums_fault(out, facts);
-        std::fprintf(out, "FAULT           %s\n", m.error().c_str());
+        std::fprintf(out, "FAULT           cannot load %s: %s\n", path.c_str(), fault.c_str());
         std::fprintf(out, "verdict         NOT SOUND: the module does not load\n");
         return 1;
     }
-    checker c(out, reinterpret_cast<const void *>(m.mcn_main));
-
-    // tkvercn1 works before mcn_main and writes exactly 208 bytes.
-    uint8_t version_copy[standin::VERSION_RECORD_SIZE + 16];
-    std::memset(version_copy, UNTOUCHED, sizeof version_copy);
-    c.check(m.tkvercn1(version_copy) == 0, "tkvercn1 does not return 0");
-    c.check(version_copy[standin::VERSION_RECORD_SIZE] == UNTOUCHED &&
-                version_copy[sizeof version_copy - 1] == UNTOUCHED,
-            "tkvercn1 writes past the 208 bytes of the version record");
-
-    standin::host host;
-    standin::settings() = {};
-    const auto *image = static_cast<const uint8_t *>(m.mcn_main(host.context(), 0));
-    if (!c.check(c.in_module(image), "mcn_main does not return the address of a block in the module")) {
-        print_file(out, path, facts);
-        print_sums_fault(out, facts);
-        c.print_faults();
-        std::fprintf(out, "verdict         NOT SOUND: no image information block\n");
+    std::fflush(out);
+    const child_outcome o = run_child(path, out);
+    print_sums_fault(out, facts);
+    if (!o.ended.empty()) {
+        for (const std::string &l : o.foreign)
+            std::fprintf(out, "FAULT           the system said: %s\n", l.c_str());
+        const std::string where = o.step.empty() ? std::string() : " " + o.step;
+        std::fprintf(out, "FAULT           %s%s\n", o.ended.c_str(), where.c_str());
+        std::fprintf(out, "verdict         NOT SOUND: the module faulted%s\n",
+                     where.empty() ? " (its check ended before it finished)" : where.c_str());
         return 1;
     }
-    c.check(host.calls().empty(), "mcn_main calls the host");
-    c.check(m.mcn_main(host.context(), 1) == image, "a second mcn_main returns another block");
-
-    // The image information block.
-    static constexpr char MARKER[] = "XQM_Image_Information=";
-    c.check(std::memcmp(image, MARKER, sizeof MARKER) == 0 && zero(image, sizeof MARKER, 24),
-            "image information: the marker at 0 is not \"XQM_Image_Information=\"");
-    c.check(read_at<uint32_t>(image, 24) == 0xB0BDEBED, "image information: 24 is not 0xB0BDEBED");
-    c.check(read_at<uint32_t>(image, 28) == 8, "image information: 28 is not 8");
-    const std::string_view version = field_text(image + 32, 6);
-    c.check(shaped(version, "9.99") && zero(image, 36, 38),
-            "image information: the version at 32 is not a digit, a point and two digits");
-    const std::string_view release = field_text(image + 38, 20);
-    c.check(release.size() == 16 && all_of(release, "9A.") && zero(image, 54, 58),
-            "image information: the release identifier at 38 is not 16 digits, capitals and points");
-    const std::string_view date = field_text(image + 58, 30);
-    c.check(shaped(date, "Aaa _9 9999") && zero(image, 69, 88),
-            "image information: the build date at 58 is not \"Mon dd yyyy\"");
-    c.check(pointer_at(image, standin::IMAGE_DESCRIPTOR_LIST) == image + standin::IMAGE_DESCRIPTORS,
-            "image information: the descriptor list address at 88 is not the block's offset 112");
-    const std::string_view notice =
-        c.text(pointer_at(image, standin::IMAGE_LEGAL_NOTICE), "the legal notice at 96");
-    c.check(!notice.empty() && printable(notice),
-            "the legal notice is not one line of printable text");
-    c.check(std::memcmp(image + 104, "001\0\0\0\0\0", 8) == 0,
-            "image information: 104 is not \"001\" NUL-filled");
-    const uint8_t *descriptor = pointer_at(image, standin::IMAGE_DESCRIPTORS);
-    c.check(pointer_at(image, standin::IMAGE_DESCRIPTORS + 8) == nullptr,
-            "image information: the descriptor list does not end after one descriptor");
-    c.check(std::memcmp(image + standin::IMAGE_VERSION_RECORD, version_copy,
-                        standin::VERSION_RECORD_SIZE) == 0,
-            "the version record in the block differs from the copy tkvercn1 makes");
-
-    // The module descriptor.
-    std::string_view name;
-    standin::catalogue_function catalogue = nullptr;
-    if (c.check(c.in_module(descriptor), "the descriptor address at 112 is not in the module")) {
-        c.check(std::memcmp(descriptor, "\x00\x00\xFF\xFF", 4) == 0, "descriptor: 0 is not 00 00 FF FF");
-        c.check(read_at<uint32_t>(descriptor, 4) == 1024 && read_at<uint32_t>(descriptor, 8) == 1024,
-                "descriptor: 4 and 8 are not 1024");
-        name = {reinterpret_cast<const char *>(descriptor + standin::DESCRIPTOR_NAME), 8};
-        c.check(name == "drelmox ", "descriptor: the name at 12 is not \"drelmox \"");
-        c.check(read_at<uint32_t>(descriptor, 20) == 0, "descriptor: 20 is not zero");
-        catalogue = read_at<standin::catalogue_function>(descriptor, standin::DESCRIPTOR_CATALOGUE);
-        c.check(c.in_module(reinterpret_cast<const void *>(catalogue)),
-                "descriptor: the catalogue address at 24 is not in the module");
-        c.check(read_at<uint32_t>(descriptor, 32) == 1 && read_at<uint32_t>(descriptor, 36) == 9683,
-                "descriptor: 32 is not 1 or 36 is not 9683");
+    if (!o.loaded) {
+        std::fprintf(out, "verdict         NOT SOUND: the module does not load\n");
+        return 1;
     }
-
-    // The version record.
-    const uint8_t *record = image + standin::IMAGE_VERSION_RECORD;
-    auto slot_text = [&](int slot) {
-        return c.text(pointer_at(record, 8 * static_cast<size_t>(slot)),
-                      "version record slot " + std::to_string(slot));
-    };
-    const std::string_view release18 = slot_text(0);
-    c.check(release18.size() == 18 && all_of(release18, "9A."),
-            "version record: the release identifier is not 18 digits, capitals and points");
-    const std::string_view tag = slot_text(1);
-    const size_t slash = tag.find('/');
-    c.check(tag.size() == 14 && slash != 0 && slash != std::string_view::npos && slash != 13 &&
-                all_of(tag.substr(0, slash), "9a-") && all_of(tag.substr(slash + 1), "9a-"),
-            "version record: the build tag is not 14 characters in two parts joined by \"/\"");
-    const uint64_t build_time = read_at<uint64_t>(record, 24);
-    const struct { int slot; const char *text; } fixed[] = {
-        {2, ""}, {4, "base"}, {6, "fnc"}, {8, ""}, {9, "version"}, {10, "::"}, {11, ""},
-        {12, "XQM_VERSION_HOTFIX_NUMBER=                                       "},
-        {14, "DUREZA_IMAGE_DESCRIPTION=                                        "},
-    };
-    for (const auto &f : fixed)
-        c.check(slot_text(f.slot) == f.text, "version record: slot " + std::to_string(f.slot) +
-                                                 " is not \"" + f.text + "\"");
-    c.check(pointer_at(record, 16) != pointer_at(record, 64) &&
-                pointer_at(record, 16) != pointer_at(record, 88) &&
-                pointer_at(record, 64) != pointer_at(record, 88),
-            "version record: the three empty texts are not separate");
-    const std::string_view id7 = slot_text(5);
-    c.check(id7.size() == 7 && all_of(id7, "9Aa"), "version record: the identifier in slot 5 is not 7 letters and digits");
-    const std::string_view id19 = slot_text(7);
-    c.check(id19.size() == 19 && all_of(id19, "9Aa-/"), "version record: the identifier in slot 7 is not 19 characters");
-    const std::string_view id47 = slot_text(13);
-    c.check(id47.size() == 47 && all_of(id47, "9Aa"), "version record: the identifier in slot 13 is not 47 letters and digits");
-    const std::string_view tag5 = slot_text(15);
-    c.check(tag5.size() == 5 && all_of(tag5, "9a"), "version record: the tag in slot 15 is not 5 small letters and digits");
-    const std::string_view date_time = slot_text(16);
-    c.check(date_time.size() == 28 && shaped(date_time.substr(0, 20), "Aaa Aaa _9 99:99:99 ") &&
-                shaped(date_time.substr(date_time.size() - 5), " 9999"),
-            "version record: the build date and time is not \"Day Mon dd hh:mm:ss ZZZ yyyy\"");
-    c.check(zero(record, 136, standin::VERSION_RECORD_SIZE), "version record: 136 to 207 are not zero");
-
-    // The routine catalogue, through the host's allocator.
-    std::vector<std::string> routines;
-    standin::format_function kana = nullptr;
-    if (catalogue != nullptr && c.in_module(reinterpret_cast<const void *>(catalogue))) {
-        host.clear_calls();
-        for (int32_t kind : {0, 3, -1})
-            c.check(catalogue(kind) == nullptr, "catalogue: kind " + std::to_string(kind) + " does not give null");
-        c.check(host.calls().empty(), "catalogue: an unknown kind calls the host");
-        const auto *names = static_cast<const uint8_t *>(catalogue(standin::CATALOGUE_NAMES));
-        const auto *list = static_cast<const uint8_t *>(catalogue(standin::CATALOGUE_ROUTINES));
-        const auto calls = host.calls();
-        c.check(calls.size() == 2 && calls[0].kind == standin::call_kind::alloc &&
-                    calls[0].first == 16 && calls[0].second == HOST_ALLOC_FLAGS &&
-                    calls[1].kind == standin::call_kind::alloc && calls[1].first == 16 &&
-                    calls[1].second == HOST_ALLOC_FLAGS,
-                "catalogue: the lists are not 16-byte blocks from the host allocator with flags 0x2006");
-        if (c.check(names != nullptr && list != nullptr, "catalogue: kind 1 or 2 gives null")) {
-            const int32_t count = read_at<int32_t>(names, 0);
-            const uint8_t *info = pointer_at(names, 8);
-            c.check(count == 1, "catalogue: the name list does not count 1 routine");
-            if (c.check(c.in_module(info), "catalogue: the routine information is not in the module")) {
-                const std::string_view routine = field_text(info, 38);
-                routines.emplace_back(routine);
-                c.check(routine == "$KANA" && zero(info, routine.size(), 38),
-                        "routine information: the name is not \"$KANA\" zero-filled");
-                c.check(read_at<uint16_t>(info, 38) == 1 && read_at<uint16_t>(info, 40) == 200 &&
-                            read_at<uint16_t>(info, 42) == 8 && zero(info, 44, 64),
-                        "routine information: 38, 40, 42 are not 1, 200, 8 with zeros to 64");
-            }
-            kana = read_at<standin::format_function>(list, 8);
-            c.check(c.in_module(reinterpret_cast<const void *>(kana)),
-                    "catalogue: the routine list's entry at 8 is not in the module");
-        }
-    }
-
-    // $KANA at work, once in each encoding.
-    if (kana != nullptr && c.in_module(reinterpret_cast<const void *>(kana))) {
-        c.check(formats(kana, 0, "\xB6\xDE\xAF\xBA\xB3", "GAXTUKOU"), "$KANA: Shift-JIS ｶﾞｯｺｳ is not GAXTUKOU");
-        c.check(formats(kana, 2, "\x8E\xB7\x8E\xAC", "KYA"), "$KANA: EUC-JP ｷｬ is not KYA");
-        c.check(formats(kana, 1, "\x8D\x53\x58", "SHA-"), "$KANA: EBCDIC ｼｬｰ is not SHA-");
-    }
-
-    print_file(out, path, facts);
-    std::fprintf(out, "name            %s\n", str(name).c_str());
-    std::fprintf(out, "version         %s\n", str(version).c_str());
-    std::fprintf(out, "release         %s  %s\n", str(release).c_str(), str(release18).c_str());
-    std::fprintf(out, "build date      %s  (%s, Unix time %llu)\n", str(date).c_str(),
-                 str(date_time).c_str(), static_cast<unsigned long long>(build_time));
-    std::fprintf(out, "build tags      %s  %s\n", str(tag).c_str(), str(tag5).c_str());
-    std::fprintf(out, "build ids       %s  %s  %s\n", str(id7).c_str(), str(id19).c_str(), str(id47).c_str());
-    std::fprintf(out, "legal notice    %s\n", str(notice).c_str());
-    std::string list_text;
-    for (const std::string &r : routines)
-        list_text += (list_text.empty() ? "" : " ") + r;
-    std::fprintf(out, "routines        %s\n", list_text.empty() ? "(none)" : list_text.c_str());
-    print_sums_fault(out, facts);
-    c.print_faults();
-    if (c.faults() == 0 && !sums_differ(facts)) {
-        std::fprintf(out, "verdict         sound: %d checks of the layout the host reads passed\n", c.checks());
+    if (o.faults == 0 && !sums_differ(facts)) {
+        std::fprintf(out, "verdict         sound: %d checks of the layout the host reads passed\n", o.checks);
         return 0;
     }
-    if (c.faults() == 0) {
+    if (o.faults == 0) {
         std::fprintf(out, "verdict         NOT SOUND: the file differs from its SHA256SUMS line "
-                          "(all %d checks of the layout passed)\n", c.checks());
+                          "(all %d checks of the layout passed)\n", o.checks);
         return 1;
     }
-    std::fprintf(out, "verdict         NOT SOUND: %d of %d checks failed%s\n", c.faults(), c.checks(),
+    std::fprintf(out, "verdict         NOT SOUND: %d of %d checks failed%s\n", o.faults, o.checks,
                  sums_differ(facts) ? ", and the file differs from its SHA256SUMS line" : "");
     return 1;
 }

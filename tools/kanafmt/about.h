@@ -5,7 +5,13 @@
 #include <cstdio>
 #include <string>
 
-// Loads the module at `path` as the host does, prints its identity and the
-// result of every layout check to `out`.  Returns 0 when the module is
-// sound, 1 when it does not load or a check fails.
+// Checks the module file at `path`, then loads the module as the host does
+// in a child process, and prints its identity and the result of every check
+// to `out`.  A crash of the system loader or of the module in the child is a
+// FAULT, its signal or exception named.  Returns 0 when the module is
+// sound, 1 when it does not load, a check fails or the child crashed.
+//
+// Run with KANAFMT_ABOUT_CHILD=1 in the environment (as kanafmt starts its
+// own child on Windows), it is that child: it checks the module in this
+// process and writes its lines in the form the parent reads.
 int about_module(const std::string &path, std::FILE *out);
