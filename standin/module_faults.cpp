@@ -7,6 +7,7 @@
 #include <windows.h>
 #else
 #include <csignal>
+#include <link.h>
 #include <ucontext.h>
 #include <unistd.h>
 #endif
@@ -90,6 +91,11 @@ const char *fault_text(int64_t code, char *out)
     return out;
 }
 
+bool in_other_object(const void *at);
+
+// The module's fault: one while it loads or unloads, at an instruction of
+// it, or at an address in no object at all (a jump through an address the
+// module gave, its exports included).
 bool modules_fault(const void *at)
 {
     const module_phase p = phase.load();
@@ -97,7 +103,9 @@ bool modules_fault(const void *at)
         return true;
     const auto *a = static_cast<const uint8_t *>(at);
     const uint8_t *begin = span_begin.load();
-    return begin != nullptr && a >= begin && a < span_end.load();
+    if (begin == nullptr)
+        return false;
+    return (a >= begin && a < span_end.load()) || !in_other_object(at);
 }
 
 const char *while_text()
@@ -116,6 +124,15 @@ void put(HANDLE h, const char *s)
     DWORD written = 0;
     WriteFile(h, s, static_cast<DWORD>(std::strlen(s)), &written, nullptr);
 }
+
+bool in_other_object(const void *at)
+{
+    HMODULE m = nullptr;
+    return GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                              static_cast<LPCWSTR>(at), &m) != 0;
+}
+
+void note_objects() {}
 
 LONG WINAPI on_exception(EXCEPTION_POINTERS *e)
 {
@@ -151,6 +168,45 @@ void put(const char *s)
 }
 
 constexpr int SIGNALS[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE};
+
+// The spans of the objects loaded when the module was, noted beforehand: a
+// signal handler may not walk the loader's list.
+struct span {
+    uintptr_t begin;
+    uintptr_t end;
+};
+span objects[256];
+std::atomic<int> object_count{0};
+
+void note_objects()
+{
+    object_count.store(0);
+    static int n;
+    n = 0;
+    dl_iterate_phdr(
+        [](dl_phdr_info *info, size_t, void *) {
+            for (int i = 0; i < info->dlpi_phnum && n < 256; i++) {
+                const ElfW(Phdr) &segment = info->dlpi_phdr[i];
+                if (segment.p_type == PT_LOAD)
+                    objects[n++] = {info->dlpi_addr + segment.p_vaddr,
+                                    info->dlpi_addr + segment.p_vaddr + segment.p_memsz};
+            }
+            return 0;
+        },
+        nullptr);
+    object_count.store(n);
+}
+
+bool in_other_object(const void *at)
+{
+    const auto a = reinterpret_cast<uintptr_t>(at);
+    const int n = object_count.load();
+    for (int i = 0; i < n; i++)
+        if (a >= objects[i].begin && a < objects[i].end)
+            return true;
+    // With no list (more objects than it holds), every address is one's.
+    return n == 0 || n == 256;
+}
 
 void on_signal(int signal, siginfo_t *, void *context)
 {
@@ -205,6 +261,8 @@ void set_module_span(const uint8_t *begin, const uint8_t *end)
 {
     span_end.store(end);
     span_begin.store(begin);
+    if (begin != nullptr)
+        note_objects();
 }
 
 void end_on_module_fault(const std::string &program, const std::string &name, int status)

@@ -7,7 +7,10 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <map>
+#include <optional>
 #include <system_error>
+#include <vector>
 
 namespace standin {
 namespace {
@@ -132,6 +135,246 @@ std::string other_machine(uint64_t code, bool elf)
     return "the file is built for another machine (" + name + "); this program needs x86-64";
 }
 
+// A loadable segment: where its bytes lie in the file and in memory.
+struct segment {
+    uint64_t offset;
+    uint64_t address;
+    uint64_t file_size;
+    uint64_t memory_size;
+};
+
+std::string hex(uint64_t v)
+{
+    char text[24];
+    std::snprintf(text, sizeof text, "0x%llX", static_cast<unsigned long long>(v));
+    return text;
+}
+
+// The file offset of the `length` bytes at `address` in memory, when one
+// segment holds them all in its bytes from the file.
+std::optional<uint64_t> file_offset(const std::vector<segment> &loads, uint64_t address, uint64_t length)
+{
+    for (const segment &s : loads)
+        if (address >= s.address && address - s.address <= s.file_size &&
+            length <= s.file_size - (address - s.address))
+            return s.offset + (address - s.address);
+    return std::nullopt;
+}
+
+// Whether the `length` bytes at `address` lie in one segment in memory.
+bool mapped(const std::vector<segment> &loads, uint64_t address, uint64_t length)
+{
+    for (const segment &s : loads)
+        if (address >= s.address && address - s.address <= s.memory_size &&
+            length <= s.memory_size - (address - s.address))
+            return true;
+    return false;
+}
+
+// Reads the table of `size` bytes at `address` in memory; "" when it is
+// whole in the file, else what is wrong.
+std::string read_table(file_reader &f, const std::vector<segment> &loads, const std::string &what,
+                       uint64_t address, uint64_t size, std::vector<uint8_t> &out)
+{
+    const std::optional<uint64_t> at = file_offset(loads, address, size);
+    if (!at)
+        return "the file is damaged: its " + what + " (" + std::to_string(size) + " bytes at " + hex(address) +
+               ") is not within a loadable segment";
+    out.resize(static_cast<size_t>(size));
+    if (!f.read(*at, out.data(), out.size()))
+        return cut_short(f, "its " + what, end_of(*at, size));
+    return {};
+}
+
+// The number of symbols in the table, from the hash table the loader
+// searches (GNU or SysV form); nullopt with `fault` set when it is damaged.
+std::optional<uint64_t> symbol_count(file_reader &f, const std::vector<segment> &loads,
+                                     const std::map<uint64_t, uint64_t> &dynamic, std::string &fault)
+{
+    auto word = [&](uint64_t address, uint32_t &value) {
+        uint8_t bytes[4];
+        const std::optional<uint64_t> at = file_offset(loads, address, 4);
+        if (!at || !f.read(*at, bytes, 4))
+            return false;
+        value = static_cast<uint32_t>(get(bytes, {0, 4}));
+        return true;
+    };
+    const char *damaged = "the file is damaged: its symbol hash table is not within a loadable segment";
+    if (const auto gnu = dynamic.find(DT_GNU_HASH_TAG); gnu != dynamic.end()) {
+        uint32_t buckets = 0, first = 0, bloom = 0;
+        if (!word(gnu->second, buckets) || !word(gnu->second + 4, first) || !word(gnu->second + 8, bloom)) {
+            fault = damaged;
+            return std::nullopt;
+        }
+        const uint64_t bucket_at = gnu->second + 16 + 8 * uint64_t{bloom};
+        uint64_t last = 0;
+        for (uint32_t i = 0; i < buckets; i++) {
+            uint32_t b = 0;
+            if (!word(bucket_at + 4 * uint64_t{i}, b)) {
+                fault = damaged;
+                return std::nullopt;
+            }
+            last = std::max<uint64_t>(last, b);
+        }
+        if (last < first)
+            return first;
+        const uint64_t chain_at = bucket_at + 4 * uint64_t{buckets};
+        for (uint64_t i = last;; i++) {
+            uint32_t c = 0;
+            if (!word(chain_at + 4 * (i - first), c)) {
+                fault = damaged;
+                return std::nullopt;
+            }
+            if ((c & 1) != 0)
+                return i + 1;
+        }
+    }
+    if (const auto sysv = dynamic.find(DT_HASH_TAG); sysv != dynamic.end()) {
+        uint32_t chains = 0;
+        if (!word(sysv->second + 4, chains)) {
+            fault = damaged;
+            return std::nullopt;
+        }
+        return chains;
+    }
+    fault = "the file is damaged: it has no symbol hash table, which the loader needs to find its exports";
+    return std::nullopt;
+}
+
+// What the loader applies: the dynamic section, the string and symbol
+// tables and every relocation.
+std::string dynamic_fault(file_reader &f, const std::vector<segment> &loads, uint64_t at, uint64_t size)
+{
+    if (!f.within(at, size))
+        return cut_short(f, "its dynamic segment", end_of(at, size));
+    std::vector<uint8_t> bytes(static_cast<size_t>(size));
+    if (!f.read(at, bytes.data(), bytes.size()))
+        return "the file cannot be read in its dynamic segment";
+    std::map<uint64_t, uint64_t> dynamic;
+    std::vector<uint64_t> needed;
+    bool ended = false;
+    for (size_t i = 0; i + ELF_DYNAMIC_SIZE <= bytes.size(); i += ELF_DYNAMIC_SIZE) {
+        const uint64_t tag = get(&bytes[i], DYNAMIC_TAG);
+        const uint64_t value = get(&bytes[i], DYNAMIC_VALUE);
+        if (tag == DT_NULL_TAG) {
+            ended = true;
+            break;
+        }
+        if (tag == DT_NEEDED_TAG)
+            needed.push_back(value);
+        dynamic.emplace(tag, value);
+    }
+    if (!ended)
+        return "the file is damaged: its dynamic section has no end entry";
+    if (dynamic.count(DT_REL_TAG) != 0)
+        return "the file is damaged: it has REL relocations, which an x86-64 library does not use";
+    auto value = [&](uint64_t tag) {
+        const auto v = dynamic.find(tag);
+        return v == dynamic.end() ? std::optional<uint64_t>() : std::optional<uint64_t>(v->second);
+    };
+
+    // The strings: every name the loader reads must end within them.
+    std::vector<uint8_t> strings;
+    if (!value(DT_STRTAB_TAG) || !value(DT_STRSZ_TAG))
+        return "the file is damaged: its dynamic section names no string table";
+    if (std::string fault = read_table(f, loads, "string table", *value(DT_STRTAB_TAG), *value(DT_STRSZ_TAG), strings);
+        !fault.empty())
+        return fault;
+    auto name_ends = [&](uint64_t offset) {
+        return offset < strings.size() && std::find(strings.begin() + static_cast<std::ptrdiff_t>(offset),
+                                                    strings.end(), 0) != strings.end();
+    };
+    for (uint64_t n : needed)
+        if (!name_ends(n))
+            return "the file is damaged: the name of a library it needs lies at " + std::to_string(n) +
+                   ", not within the " + std::to_string(strings.size()) + " bytes of its string table";
+
+    // The symbols.
+    std::string fault;
+    const std::optional<uint64_t> count = symbol_count(f, loads, dynamic, fault);
+    if (!count)
+        return fault;
+    if (!value(DT_SYMTAB_TAG))
+        return "the file is damaged: its dynamic section names no symbol table";
+    if (value(DT_SYMENT_TAG).value_or(ELF_SYMBOL_SIZE) != ELF_SYMBOL_SIZE)
+        return "the file is damaged: its symbols are " + std::to_string(*value(DT_SYMENT_TAG)) +
+               " bytes each, not the " + std::to_string(ELF_SYMBOL_SIZE) + " of ELF64";
+    std::vector<uint8_t> symbols;
+    if (*count > f.size() / ELF_SYMBOL_SIZE)
+        return "the file is damaged: its symbol hash table counts " + std::to_string(*count) +
+               " symbols, more than the file can hold";
+    if (fault = read_table(f, loads, "symbol table", *value(DT_SYMTAB_TAG), *count * ELF_SYMBOL_SIZE, symbols);
+        !fault.empty())
+        return fault;
+    for (uint64_t i = 1; i < *count; i++) {
+        const uint8_t *symbol = &symbols[i * ELF_SYMBOL_SIZE];
+        const uint64_t name = get(symbol, SYMBOL_NAME);
+        if (!name_ends(name))
+            return "the file is damaged: the name of its symbol " + std::to_string(i) + " lies at " +
+                   std::to_string(name) + ", not within the " + std::to_string(strings.size()) +
+                   " bytes of its string table";
+        // A symbol the library defines is an address in it (dlsym's answer).
+        const uint64_t section = get(symbol, SYMBOL_SECTION);
+        const uint64_t address = get(symbol, SYMBOL_VALUE);
+        if (section != 0 && section != 0xFFF1 && !mapped(loads, address, 1))
+            return "the file is damaged: its symbol " +
+                   std::string(reinterpret_cast<const char *>(&strings[name])) + " lies at " + hex(address) +
+                   ", outside every loadable segment";
+    }
+
+    // The relocations.
+    if (value(DT_RELAENT_TAG).value_or(ELF_RELOCATION_SIZE) != ELF_RELOCATION_SIZE)
+        return "the file is damaged: its relocations are " + std::to_string(*value(DT_RELAENT_TAG)) +
+               " bytes each, not the " + std::to_string(ELF_RELOCATION_SIZE) + " of ELF64";
+    if (value(DT_JMPREL_TAG) && value(DT_PLTREL_TAG).value_or(DT_RELA_TAG) != DT_RELA_TAG)
+        return "the file is damaged: its procedure linkage relocations are not of the RELA form x86-64 uses";
+    const struct {
+        const char *name;
+        std::optional<uint64_t> address;
+        std::optional<uint64_t> size;
+        uint64_t relative;  // the first entries counted as relative
+    } tables[] = {
+        {"relocation table", value(DT_RELA_TAG), value(DT_RELASZ_TAG), value(DT_RELACOUNT_TAG).value_or(0)},
+        {"procedure linkage relocation table", value(DT_JMPREL_TAG), value(DT_PLTRELSZ_TAG), 0},
+    };
+    for (const auto &t : tables) {
+        if (!t.address)
+            continue;
+        const uint64_t table_size = t.size.value_or(0);
+        if (table_size % ELF_RELOCATION_SIZE != 0)
+            return "the file is damaged: its " + std::string(t.name) + " has " + std::to_string(table_size) +
+                   " bytes, not a whole number of relocations";
+        std::vector<uint8_t> entries;
+        if (fault = read_table(f, loads, t.name, *t.address, table_size, entries); !fault.empty())
+            return fault;
+        const uint64_t n = table_size / ELF_RELOCATION_SIZE;
+        if (t.relative > n)
+            return "the file is damaged: it counts " + std::to_string(t.relative) + " relative relocations, but its " +
+                   t.name + " holds " + std::to_string(n);
+        for (uint64_t i = 0; i < n; i++) {
+            const uint8_t *r = &entries[i * ELF_RELOCATION_SIZE];
+            const std::string which = "relocation " + std::to_string(i) + " of its " + t.name;
+            const uint64_t type = get(r, RELOCATION_TYPE);
+            const uint64_t symbol = get(r, RELOCATION_SYMBOL);
+            const uint64_t offset = get(r, RELOCATION_OFFSET);
+            if (type != R_X86_64_NONE && type != R_X86_64_64 && type != R_X86_64_GLOB_DAT &&
+                type != R_X86_64_JUMP_SLOT && type != R_X86_64_RELATIVE)
+                return "the file is damaged: " + which + " is of type " + std::to_string(type) +
+                       ", which this module does not use";
+            if (i < t.relative && type != R_X86_64_RELATIVE)
+                return "the file is damaged: " + which + " is of type " + std::to_string(type) +
+                       ", but the table counts its first " + std::to_string(t.relative) + " as relative";
+            if (symbol >= *count)
+                return "the file is damaged: " + which + " names symbol " + std::to_string(symbol) +
+                       ", past the " + std::to_string(*count) + " of its symbol table";
+            if (type != R_X86_64_NONE && !mapped(loads, offset, 8))
+                return "the file is damaged: " + which + " writes at " + hex(offset) +
+                       ", outside every loadable segment";
+        }
+    }
+    return {};
+}
+
 std::string elf_fault(file_reader &f)
 {
     uint8_t header[ELF_HEADER_SIZE];
@@ -171,6 +414,24 @@ std::string elf_fault(file_reader &f)
         });
     if (!segments.empty())
         return segments;
+
+    std::vector<segment> loads;
+    std::optional<segment> dynamic;
+    for (uint64_t i = 0; i < program_count; i++) {
+        uint8_t entry[ELF_PROGRAM_HEADER_SIZE];
+        if (!f.read(programs + i * program_size, entry, sizeof entry))
+            return "the file cannot be read at entry " + std::to_string(i) + " of its program header table";
+        const segment s{get(entry, SEGMENT_OFFSET), get(entry, SEGMENT_ADDRESS), get(entry, SEGMENT_FILE_SIZE),
+                        get(entry, SEGMENT_MEMORY_SIZE)};
+        if (get(entry, SEGMENT_TYPE) == SEGMENT_LOADABLE)
+            loads.push_back(s);
+        else if (get(entry, SEGMENT_TYPE) == SEGMENT_DYNAMIC && !dynamic)
+            dynamic = s;
+    }
+    if (!dynamic)
+        return "the file is damaged: it has no dynamic segment, which every shared library has";
+    if (std::string fault = dynamic_fault(f, loads, dynamic->offset, dynamic->file_size); !fault.empty())
+        return fault;
 
     // A count of 0 beside a table offset means the count is held in the
     // first entry: that entry at least must be there.

@@ -36,10 +36,53 @@ inline constexpr header_field ELF_SECTION_COUNT      {60, 2};
 inline constexpr uint32_t ELF_HEADER_SIZE = 64;
 
 // ELF, 64-bit: one program header.
-inline constexpr header_field SEGMENT_TYPE           {0,  4};  // 1 loadable
+inline constexpr header_field SEGMENT_TYPE           {0,  4};  // 1 loadable, 2 dynamic
 inline constexpr header_field SEGMENT_OFFSET         {8,  8};  // where its bytes lie in the file
+inline constexpr header_field SEGMENT_ADDRESS        {16, 8};  // where they lie in memory
 inline constexpr header_field SEGMENT_FILE_SIZE      {32, 8};  // how many of them
+inline constexpr header_field SEGMENT_MEMORY_SIZE    {40, 8};  // its size in memory
 inline constexpr uint32_t ELF_PROGRAM_HEADER_SIZE = 56;
+inline constexpr uint32_t SEGMENT_DYNAMIC = 2;
+
+// ELF, 64-bit: the dynamic section (tag, value; 16 bytes an entry), the
+// relocations the loader applies (offset, type and symbol, addend) and the
+// symbols they name.
+inline constexpr header_field DYNAMIC_TAG            {0,  8};
+inline constexpr header_field DYNAMIC_VALUE          {8,  8};
+inline constexpr uint32_t ELF_DYNAMIC_SIZE = 16;
+inline constexpr header_field RELOCATION_OFFSET      {0,  8};  // the address it writes
+inline constexpr header_field RELOCATION_TYPE        {8,  4};
+inline constexpr header_field RELOCATION_SYMBOL      {12, 4};  // index into the symbol table
+inline constexpr uint32_t ELF_RELOCATION_SIZE = 24;
+inline constexpr header_field SYMBOL_NAME            {0,  4};  // offset into the string table
+inline constexpr header_field SYMBOL_SECTION         {6,  2};  // 0 undefined, 0xFFF1 absolute
+inline constexpr header_field SYMBOL_VALUE           {8,  8};  // its address, when defined
+inline constexpr uint32_t ELF_SYMBOL_SIZE = 24;
+
+inline constexpr uint64_t DT_NULL_TAG = 0;
+inline constexpr uint64_t DT_NEEDED_TAG = 1;
+inline constexpr uint64_t DT_PLTRELSZ_TAG = 2;
+inline constexpr uint64_t DT_HASH_TAG = 4;
+inline constexpr uint64_t DT_STRTAB_TAG = 5;
+inline constexpr uint64_t DT_SYMTAB_TAG = 6;
+inline constexpr uint64_t DT_RELA_TAG = 7;
+inline constexpr uint64_t DT_RELASZ_TAG = 8;
+inline constexpr uint64_t DT_RELAENT_TAG = 9;
+inline constexpr uint64_t DT_STRSZ_TAG = 10;
+inline constexpr uint64_t DT_SYMENT_TAG = 11;
+inline constexpr uint64_t DT_REL_TAG = 17;
+inline constexpr uint64_t DT_PLTREL_TAG = 20;
+inline constexpr uint64_t DT_JMPREL_TAG = 23;
+inline constexpr uint64_t DT_GNU_HASH_TAG = 0x6FFFFEF5;
+inline constexpr uint64_t DT_RELACOUNT_TAG = 0x6FFFFFF9;
+
+// The relocation types a position-independent x86-64 library uses; others
+// (thread-local storage, indirect functions, copies) the module has none of.
+inline constexpr uint32_t R_X86_64_NONE = 0;
+inline constexpr uint32_t R_X86_64_64 = 1;
+inline constexpr uint32_t R_X86_64_GLOB_DAT = 6;
+inline constexpr uint32_t R_X86_64_JUMP_SLOT = 7;
+inline constexpr uint32_t R_X86_64_RELATIVE = 8;
 inline constexpr uint32_t ELF_SECTION_HEADER_SIZE = 64;
 
 inline constexpr uint8_t ELF_CLASS_32 = 1;

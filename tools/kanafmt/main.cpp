@@ -19,6 +19,7 @@
 #include <malloc.h>
 #endif
 
+#include "standin/module_faults.h"
 #include "standin/standin_host.h"
 #include "standin/standin_module.h"
 #include "tools/kanafmt/about.h"
@@ -66,6 +67,9 @@ int main(int argc, char **argv)
     }
     const std::string module_path =
         o.module_path.empty() ? standin::default_module_path() : module_file(o.module_path);
+    // A module that passes the file check and still faults ends the run
+    // with a line that names it (standin/module_faults.h says how).
+    standin::end_on_module_fault("kanafmt", module_path, EXIT_DATA);
     standin::module m;
     if (!m.load(module_path)) {
         std::fprintf(stderr, "kanafmt: %s\n", m.error().c_str());
