@@ -460,6 +460,194 @@ std::string section_name(const uint8_t *section)
     return name;
 }
 
+// The image as the loader maps it: where an address in it (RVA) lies in
+// the file.
+struct pe_image {
+    uint64_t size = 0;
+    struct section {
+        uint64_t address;
+        uint64_t size;  // in memory
+        uint64_t raw_offset;
+        uint64_t raw_size;
+    };
+    std::vector<section> sections;
+    uint64_t headers = 0;
+
+    std::optional<uint64_t> file_offset(uint64_t rva, uint64_t length) const
+    {
+        if (rva < headers && length <= headers - rva)
+            return rva;
+        for (const section &s : sections)
+            if (rva >= s.address && rva - s.address <= s.raw_size && length <= s.raw_size - (rva - s.address))
+                return s.raw_offset + (rva - s.address);
+        return std::nullopt;
+    }
+    bool within(uint64_t rva, uint64_t length) const { return rva <= size && length <= size - rva; }
+};
+
+// Reads `length` bytes at `rva`; "" or what is wrong with `what`.
+std::string read_image(file_reader &f, const pe_image &image, const std::string &what, uint64_t rva,
+                       uint64_t length, std::vector<uint8_t> &out)
+{
+    if (!image.within(rva, length))
+        return "the file is damaged: its " + what + " (" + std::to_string(length) + " bytes at " + hex(rva) +
+               ") is not within its image of " + std::to_string(image.size) + " bytes";
+    const std::optional<uint64_t> at = image.file_offset(rva, length);
+    if (!at)
+        return "the file is damaged: its " + what + " (at " + hex(rva) + ") is not within a section's bytes";
+    out.resize(static_cast<size_t>(length));
+    if (!f.read(*at, out.data(), out.size()))
+        return cut_short(f, "its " + what, end_of(*at, length));
+    return {};
+}
+
+// A NUL-terminated name at `rva`, within the image and the file.
+std::string name_fault(file_reader &f, const pe_image &image, const std::string &what, uint64_t rva)
+{
+    std::vector<uint8_t> byte;
+    for (uint64_t n = 0; n < 4096; n++) {
+        if (std::string fault = read_image(f, image, what, rva + n, 1, byte); !fault.empty())
+            return fault;
+        if (byte[0] == 0)
+            return {};
+    }
+    return "the file is damaged: its " + what + " has no end within 4096 bytes";
+}
+
+std::string base_relocation_fault(file_reader &f, const pe_image &image, uint64_t rva, uint64_t size)
+{
+    std::vector<uint8_t> blocks;
+    if (std::string fault = read_image(f, image, "base relocation directory", rva, size, blocks); !fault.empty())
+        return fault;
+    for (uint64_t at = 0, block = 0; at < size; block++) {
+        const std::string which = "base relocation block " + std::to_string(block);
+        if (size - at < PE_BLOCK_HEADER_SIZE)
+            return "the file is damaged: its " + which + " is cut short by the end of its directory";
+        const uint64_t page = get(&blocks[at], BLOCK_PAGE);
+        const uint64_t length = get(&blocks[at], BLOCK_SIZE);
+        if (length < PE_BLOCK_HEADER_SIZE || length % 2 != 0 || length > size - at)
+            return "the file is damaged: its " + which + " is " + std::to_string(length) +
+                   " bytes long, which does not fit its directory";
+        for (uint64_t e = at + PE_BLOCK_HEADER_SIZE; e < at + length; e += 2) {
+            const uint64_t entry = get(&blocks[e], {0, 2});
+            const uint64_t type = entry >> 12;
+            const uint64_t target = page + (entry & 0xFFF);
+            if (type == BASE_RELOCATION_ABSOLUTE)
+                continue;
+            if (type != BASE_RELOCATION_DIR64)
+                return "the file is damaged: an entry of its " + which + " is of type " + std::to_string(type) +
+                       ", which a 64-bit DLL does not use";
+            if (!image.within(target, 8))
+                return "the file is damaged: an entry of its " + which + " writes at " + hex(target) +
+                       ", outside its image of " + std::to_string(image.size) + " bytes";
+        }
+        at += length;
+    }
+    return {};
+}
+
+std::string export_fault(file_reader &f, const pe_image &image, uint64_t rva)
+{
+    std::vector<uint8_t> d;
+    if (std::string fault = read_image(f, image, "export directory", rva, PE_EXPORT_DIRECTORY_SIZE, d); !fault.empty())
+        return fault;
+    if (std::string fault = name_fault(f, image, "export directory's name", get(d.data(), EXPORT_NAME)); !fault.empty())
+        return fault;
+    const uint64_t functions = get(d.data(), EXPORT_FUNCTION_COUNT);
+    const uint64_t names = get(d.data(), EXPORT_NAME_COUNT);
+    std::vector<uint8_t> table;
+    if (std::string fault = read_image(f, image, "export address table", get(d.data(), EXPORT_FUNCTIONS),
+                                       functions * 4, table);
+        !fault.empty())
+        return fault;
+    for (uint64_t i = 0; i < functions; i++)
+        if (const uint64_t entry = get(&table[i * 4], {0, 4}); !image.within(entry, 1))
+            return "the file is damaged: its export " + std::to_string(i + 1) + " lies at " + hex(entry) +
+                   ", outside its image";
+    std::vector<uint8_t> name_table;
+    std::vector<uint8_t> ordinals;
+    if (std::string fault = read_image(f, image, "export name table", get(d.data(), EXPORT_NAMES), names * 4, name_table);
+        !fault.empty())
+        return fault;
+    if (std::string fault = read_image(f, image, "export ordinal table", get(d.data(), EXPORT_ORDINALS), names * 2,
+                                       ordinals);
+        !fault.empty())
+        return fault;
+    for (uint64_t i = 0; i < names; i++) {
+        if (std::string fault = name_fault(f, image, "export name " + std::to_string(i), get(&name_table[i * 4], {0, 4}));
+            !fault.empty())
+            return fault;
+        if (get(&ordinals[i * 2], {0, 2}) >= functions)
+            return "the file is damaged: its export name " + std::to_string(i) + " names no export";
+    }
+    return {};
+}
+
+std::string import_fault(file_reader &f, const pe_image &image, uint64_t rva)
+{
+    for (uint64_t i = 0;; i++) {
+        std::vector<uint8_t> d;
+        const std::string which = "import descriptor " + std::to_string(i);
+        if (std::string fault = read_image(f, image, which, rva + i * PE_IMPORT_DESCRIPTOR_SIZE,
+                                           PE_IMPORT_DESCRIPTOR_SIZE, d);
+            !fault.empty())
+            return fault;
+        if (std::all_of(d.begin(), d.end(), [](uint8_t b) { return b == 0; }))
+            return {};
+        if (std::string fault = name_fault(f, image, which + "'s library name", get(d.data(), IMPORT_NAME)); !fault.empty())
+            return fault;
+        const uint64_t lookup = get(d.data(), IMPORT_LOOKUP) != 0 ? get(d.data(), IMPORT_LOOKUP)
+                                                                  : get(d.data(), IMPORT_ADDRESSES);
+        if (!image.within(get(d.data(), IMPORT_ADDRESSES), 8))
+            return "the file is damaged: the address table of its " + which + " is outside its image";
+        for (uint64_t t = 0;; t++) {
+            std::vector<uint8_t> thunk;
+            if (std::string fault = read_image(f, image, "import table of its " + which, lookup + t * 8, 8, thunk);
+                !fault.empty())
+                return fault;
+            const uint64_t entry = get(thunk.data(), {0, 8});
+            if (entry == 0)
+                break;
+            if (!image.within(get(d.data(), IMPORT_ADDRESSES) + t * 8, 8))
+                return "the file is damaged: the address table of its " + which + " runs past its image";
+            if ((entry >> 63) == 0)
+                if (std::string fault = name_fault(f, image, "import " + std::to_string(t) + " of its " + which,
+                                                   (entry & 0x7FFFFFFF) + 2);
+                    !fault.empty())
+                    return fault;
+        }
+    }
+}
+
+// The directories the loader applies, each within the image.
+std::string directories_fault(file_reader &f, uint64_t optional, uint64_t optional_size, const uint8_t *fields,
+                              const pe_image &image)
+{
+    const uint64_t count = std::min<uint64_t>(get(fields, OPTIONAL_DIRECTORY_COUNT),
+                                              (optional_size - OPTIONAL_PE32_PLUS_MINIMUM) / PE_DIRECTORY_SIZE);
+    auto directory = [&](uint32_t index, uint64_t &rva, uint64_t &size) {
+        uint8_t d[PE_DIRECTORY_SIZE] = {};
+        rva = size = 0;
+        if (index < count && f.read(optional + OPTIONAL_PE32_PLUS_MINIMUM + index * PE_DIRECTORY_SIZE, d, sizeof d)) {
+            rva = get(d, DIRECTORY_ADDRESS);
+            size = get(d, DIRECTORY_SIZE);
+        }
+        return size != 0;
+    };
+    uint64_t rva = 0;
+    uint64_t size = 0;
+    if (directory(DIRECTORY_BASE_RELOCATION, rva, size))
+        if (std::string fault = base_relocation_fault(f, image, rva, size); !fault.empty())
+            return fault;
+    if (directory(DIRECTORY_EXPORT, rva, size))
+        if (std::string fault = export_fault(f, image, rva); !fault.empty())
+            return fault;
+    if (directory(DIRECTORY_IMPORT, rva, size))
+        if (std::string fault = import_fault(f, image, rva); !fault.empty())
+            return fault;
+    return {};
+}
+
 std::string pe_fault(file_reader &f)
 {
     uint8_t dos[DOS_HEADER_SIZE];
@@ -506,7 +694,23 @@ std::string pe_fault(file_reader &f)
     const uint64_t headers_size = get(fields, OPTIONAL_HEADERS_SIZE);
     if (!f.within(0, headers_size))
         return cut_short(f, "its headers (SizeOfHeaders)", headers_size);
-    return {};
+
+    pe_image image;
+    image.size = get(fields, OPTIONAL_IMAGE_SIZE);
+    image.headers = headers_size;
+    const uint64_t section_table = optional + optional_size;
+    for (uint64_t i = 0; i < get(coff, COFF_SECTION_COUNT); i++) {
+        uint8_t section[PE_SECTION_HEADER_SIZE];
+        if (!f.read(section_table + i * PE_SECTION_HEADER_SIZE, section, sizeof section))
+            return "the file cannot be read at entry " + std::to_string(i) + " of its section table";
+        const pe_image::section s{get(section, SECTION_VIRTUAL_ADDRESS), get(section, SECTION_VIRTUAL_SIZE),
+                                  get(section, SECTION_RAW_OFFSET), get(section, SECTION_RAW_SIZE)};
+        if (!image.within(s.address, std::max(s.size, s.raw_size)))
+            return "the file is damaged: its section " + section_name(section) + " lies outside its image of " +
+                   std::to_string(image.size) + " bytes";
+        image.sections.push_back(s);
+    }
+    return directories_fault(f, optional, optional_size, fields, image);
 }
 
 bool begins_with(const uint8_t *bytes, uint64_t length, const char *magic, size_t magic_length)

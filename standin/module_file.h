@@ -110,11 +110,48 @@ inline constexpr uint32_t COFF_HEADER_SIZE = 20;
 
 // The optional header, PE32+ form.
 inline constexpr header_field OPTIONAL_MAGIC         {0,  2};  // 0x10B PE32, 0x20B PE32+
+inline constexpr header_field OPTIONAL_IMAGE_SIZE    {56, 4};  // SizeOfImage: the span mapped
 inline constexpr header_field OPTIONAL_HEADERS_SIZE  {60, 4};  // SizeOfHeaders: bytes mapped from 0
+inline constexpr header_field OPTIONAL_DIRECTORY_COUNT {108, 4};  // NumberOfRvaAndSizes
 inline constexpr uint32_t OPTIONAL_PE32_PLUS_MINIMUM = 112;    // up to the data directories
+
+// The data directories follow: an address in the image (RVA) and a size,
+// 8 bytes each.  The loader applies the export, import and base
+// relocation directories.
+inline constexpr header_field DIRECTORY_ADDRESS      {0,  4};
+inline constexpr header_field DIRECTORY_SIZE         {4,  4};
+inline constexpr uint32_t PE_DIRECTORY_SIZE = 8;
+inline constexpr uint32_t DIRECTORY_EXPORT = 0;
+inline constexpr uint32_t DIRECTORY_IMPORT = 1;
+inline constexpr uint32_t DIRECTORY_BASE_RELOCATION = 5;
+
+// The export directory.
+inline constexpr header_field EXPORT_NAME            {12, 4};
+inline constexpr header_field EXPORT_FUNCTION_COUNT  {20, 4};
+inline constexpr header_field EXPORT_NAME_COUNT      {24, 4};
+inline constexpr header_field EXPORT_FUNCTIONS       {28, 4};
+inline constexpr header_field EXPORT_NAMES           {32, 4};
+inline constexpr header_field EXPORT_ORDINALS        {36, 4};
+inline constexpr uint32_t PE_EXPORT_DIRECTORY_SIZE = 40;
+
+// One import descriptor (an all-zero one ends them).
+inline constexpr header_field IMPORT_LOOKUP          {0,  4};  // OriginalFirstThunk
+inline constexpr header_field IMPORT_NAME            {12, 4};
+inline constexpr header_field IMPORT_ADDRESSES       {16, 4};  // FirstThunk
+inline constexpr uint32_t PE_IMPORT_DESCRIPTOR_SIZE = 20;
+
+// A base relocation block: its page, its size, then 16-bit entries of a
+// type (top 4 bits) and an offset in the page.
+inline constexpr header_field BLOCK_PAGE             {0,  4};
+inline constexpr header_field BLOCK_SIZE             {4,  4};
+inline constexpr uint32_t PE_BLOCK_HEADER_SIZE = 8;
+inline constexpr uint32_t BASE_RELOCATION_ABSOLUTE = 0;  // padding
+inline constexpr uint32_t BASE_RELOCATION_DIR64 = 10;    // a 64-bit address
 
 // One section header.
 inline constexpr header_field SECTION_NAME           {0,  8};
+inline constexpr header_field SECTION_VIRTUAL_SIZE   {8,  4};
+inline constexpr header_field SECTION_VIRTUAL_ADDRESS {12, 4};
 inline constexpr header_field SECTION_RAW_SIZE       {16, 4};  // SizeOfRawData
 inline constexpr header_field SECTION_RAW_OFFSET     {20, 4};  // PointerToRawData
 inline constexpr uint32_t PE_SECTION_HEADER_SIZE = 40;

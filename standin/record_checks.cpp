@@ -35,6 +35,10 @@ constexpr record_field text(place p, const char *form, uint32_t length, const ch
 {
     return {p.name, p.offset, p.width, field_kind::text, {}, form, length, 0, holds};
 }
+constexpr record_field text_exactly(place p, std::string_view contents, const char *holds)
+{
+    return {p.name, p.offset, p.width, field_kind::text, contents, nullptr, 0, 0, holds};
+}
 constexpr record_field text_at(place p, const char *form, uint32_t length, const char *holds)
 {
     return {p.name, p.offset, p.width, field_kind::text_address, {}, form, length, 0, holds};
@@ -122,7 +126,7 @@ constexpr record_field ROUTINE_LIST_FIELDS[] = {
 };
 
 constexpr record_field ROUTINE_INFO_FIELDS[] = {
-    text(FIELD(routine_info, name), "$KANA", 0, "\"$KANA\" NUL-filled"),
+    text_exactly(FIELD(routine_info, name), "$KANA", "\"$KANA\" NUL-filled"),
     number(FIELD(routine_info, value_a), 1, "1"),
     number(FIELD(routine_info, value_b), 200, "200"),
     number(FIELD(routine_info, value_c), 8, "8"),
@@ -263,7 +267,8 @@ std::vector<field_result> check_record(const record_layout &layout, const uint8_
             while (n < f.width && at[n] != 0)
                 n++;
             r.text.assign(reinterpret_cast<const char *>(at), n);
-            r.ok = n < f.width && (f.length == 0 || n == f.length) && matches_form(r.text, f.form);
+            r.ok = n < f.width && (f.form == nullptr ? r.text == f.expected
+                                                     : (f.length == 0 || n == f.length) && matches_form(r.text, f.form));
             for (size_t i = n; i < f.width; i++)
                 r.ok = r.ok && at[i] == 0;
             break;

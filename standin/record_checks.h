@@ -25,7 +25,7 @@ enum class field_kind {
     number,          // the little-endian unsigned integer `value`
     not_negative,    // a signed 64-bit integer that is 0 or more
     zero,            // zero bytes only
-    text,            // a text of the `form`, NUL-terminated, zero-filled to the width
+    text,            // a text, exactly `expected` or of the `form`, NUL-terminated, zero-filled
     self_address,    // the address of this record's own byte `value`
     null_address,    // the null address
     module_address,  // an address within the module (code or data)
@@ -38,7 +38,7 @@ struct record_field {
     uint32_t offset;
     uint32_t width;
     field_kind kind;
-    std::string_view expected;  // bytes, text_address: the exact contents
+    std::string_view expected;  // bytes, and texts without a form: the exact contents
     const char *form;           // text, text_address: the form (see matches_form), or nullptr
     uint32_t length;            // text, text_address: the text's length, 0 for any
     uint64_t value;             // number, self_address

@@ -7,12 +7,18 @@
 // foreign: a small sound library of the other system under the same
 // extension (a Windows DLL beside the Linux build, a Linux shared library
 // beside the Windows one), as a user who copied the wrong file has.
+//
+// FOLDER/many/: copies of MODULE cut short at many lengths (cut<n>) and
+// with one byte changed at many offsets (byte<offset>), most of them in its
+// first 4 KiB, where the headers, symbols and relocations lie, the rest
+// spread over the file.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "standin/module_file.h"
@@ -109,9 +115,32 @@ int main(int argc, char **argv)
         {"text", bytes(text.begin(), text.end())},
         {"foreign", foreign_library()},
     };
-    for (const auto &f : files) {
-        if (!write(folder + f.name + EXTENSION, f.content)) {
-            std::fprintf(stderr, "kanafmt_damaged_modules: cannot write %s%s%s\n", folder.c_str(), f.name, EXTENSION);
+    std::vector<std::pair<std::string, bytes>> many;
+    for (const auto &f : files)
+        many.emplace_back(f.name, f.content);
+    // Cut short: every header boundary of the first bytes, then a spread.
+    for (size_t n : {1, 2, 3, 4, 5, 16, 24, 60, 63, 64, 65, 119, 120, 200, 344, 512, 1024, 2048, 4095, 4096})
+        many.emplace_back("many/cut" + std::to_string(n), bytes(module.begin(), module.begin() + static_cast<std::ptrdiff_t>(n)));
+    for (size_t i = 1; i < 40; i++) {
+        const size_t n = module.size() * i / 40;
+        many.emplace_back("many/cut" + std::to_string(n), bytes(module.begin(), module.begin() + static_cast<std::ptrdiff_t>(n)));
+    }
+    // One byte changed: its bits inverted, at offsets 7 apart across the
+    // first 4 KiB (so every field of every small structure there is hit in
+    // turn), then at 60 offsets spread over the rest.
+    auto changed = [&](size_t at) {
+        bytes b = module;
+        b[at] = static_cast<uint8_t>(~b[at]);
+        many.emplace_back("many/byte" + std::to_string(at), std::move(b));
+    };
+    for (size_t at = 0; at < 4096; at += 7)
+        changed(at);
+    for (size_t i = 0; i < 60; i++)
+        changed(4096 + (module.size() - 4096) * i / 60);
+    for (const auto &[name, content] : many) {
+        if (!write(folder + name + EXTENSION, content)) {
+            std::fprintf(stderr, "kanafmt_damaged_modules: cannot write %s%s%s\n", folder.c_str(), name.c_str(),
+                         EXTENSION);
             return 1;
         }
     }

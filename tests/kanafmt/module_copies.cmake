@@ -1,6 +1,7 @@
 # Makes the module files of kanafmt's module tests, in WORK:
 #
 #   damaged/    the damaged copies that kanafmt_damaged_modules writes
+#               (damaged/many/ the copies cut short and changed at many offsets)
 #   listed/     the module beside a SHA256SUMS whose line for it is right
 #   mislisted/  the module beside a SHA256SUMS whose line for it gives the
 #               digest of its first half
@@ -11,7 +12,7 @@
 # The SHA256SUMS lines are written as the release package writes them, with
 # CMake's own SHA-256.
 file(REMOVE_RECURSE "${WORK}")
-file(MAKE_DIRECTORY "${WORK}/damaged" "${WORK}/listed" "${WORK}/mislisted")
+file(MAKE_DIRECTORY "${WORK}/damaged/many" "${WORK}/listed" "${WORK}/mislisted")
 if(EMULATOR)
     set(ENV{WINEDEBUG} "-all")
 endif()

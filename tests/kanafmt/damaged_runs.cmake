@@ -1,0 +1,55 @@
+# kanafmt on every copy in damaged/many/ (module_copies.cmake): --about and a
+# run with --module.  Each must end in words: --about with exit 1 and a NOT
+# SOUND verdict, or exit 0 and "sound" where the byte changed is one nothing
+# reads; a run with exit 1 and one "kanafmt: " line naming the copy, or exit
+# 0.  A signal, another exit status or a missing verdict fails the test.
+#
+#   -DPROGRAM=kanafmt -DCOPIES=dir -DINPUT=file [-DEMULATOR=...] [-DSTEP=n: every n-th copy]
+if(EMULATOR)
+    set(ENV{WINEDEBUG} "-all")
+endif()
+if(NOT STEP)
+    set(STEP 1)
+endif()
+file(GLOB copies "${COPIES}/many/*")
+list(SORT copies)
+set(index 0)
+set(bad "")
+set(about_sound 0)
+set(about_not_sound 0)
+set(run_ran 0)
+set(run_refused 0)
+set(run_faulted 0)
+foreach(copy IN LISTS copies)
+    math(EXPR keep "${index} % ${STEP}")
+    math(EXPR index "${index} + 1")
+    if(NOT keep EQUAL 0)
+        continue()
+    endif()
+    get_filename_component(name "${copy}" NAME)
+    execute_process(COMMAND ${EMULATOR} "${PROGRAM}" --about "${copy}"
+        RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 120)
+    if(status STREQUAL "1" AND out MATCHES "\nverdict +NOT SOUND: [^\n]+\n$")
+        math(EXPR about_not_sound "${about_not_sound} + 1")
+    elseif(status STREQUAL "0" AND out MATCHES "\nverdict +sound: [^\n]+\n$")
+        math(EXPR about_sound "${about_sound} + 1")
+    else()
+        string(APPEND bad "--about ${name}: ended with '${status}'\n${out}${err}\n")
+    endif()
+    execute_process(COMMAND ${EMULATOR} "${PROGRAM}" --utf8 --module "${copy}" "${INPUT}"
+        RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 120)
+    if(status STREQUAL "0")
+        math(EXPR run_ran "${run_ran} + 1")
+    elseif(status STREQUAL "1" AND err MATCHES "^kanafmt: [^\n]*${name}[^\n]*\n$" AND NOT err MATCHES " faulted with ")
+        math(EXPR run_refused "${run_refused} + 1")
+    elseif(status STREQUAL "1" AND err MATCHES "^kanafmt: the module [^\n]*${name} faulted with [^\n]+ checks it\n$")
+        math(EXPR run_faulted "${run_faulted} + 1")
+    else()
+        string(APPEND bad "--module ${name}: ended with '${status}'\n${err}\n")
+    endif()
+endforeach()
+message(STATUS "--about: ${about_not_sound} NOT SOUND, ${about_sound} sound; --module: ${run_refused} refused, "
+    "${run_faulted} faulted, ${run_ran} ran")
+if(bad)
+    message(FATAL_ERROR "${bad}")
+endif()
