@@ -36,12 +36,17 @@ void put(bytes &b, uint64_t at, standin::header_field f, uint64_t value)
 #if defined(_WIN32)
 const char *const EXTENSION = ".dll";
 
-// An x86-64 shared library: the file header and one loadable segment that
-// covers the file.
+// An x86-64 shared library: the file header, one loadable segment that
+// covers the file, and the dynamic section with a hash table, one (null)
+// symbol and an empty string table.
 bytes foreign_library()
 {
     using namespace standin;
-    bytes b(256);
+    constexpr uint64_t DYNAMIC = ELF_HEADER_SIZE + 2 * ELF_PROGRAM_HEADER_SIZE;
+    constexpr uint64_t HASH = DYNAMIC + 6 * ELF_DYNAMIC_SIZE;
+    constexpr uint64_t SYMBOLS = HASH + 16;
+    constexpr uint64_t STRINGS = SYMBOLS + ELF_SYMBOL_SIZE;
+    bytes b(512);
     put(b, 0, ELF_MAGIC, 0x464C457F);  // 7F 'E' 'L' 'F'
     put(b, 0, ELF_CLASS, ELF_CLASS_64);
     put(b, 0, ELF_DATA, ELF_LITTLE_ENDIAN);
@@ -50,10 +55,25 @@ bytes foreign_library()
     put(b, 0, ELF_MACHINE, ELF_MACHINE_X86_64);
     put(b, 0, ELF_PROGRAM_HEADERS, ELF_HEADER_SIZE);
     put(b, 0, ELF_PROGRAM_ENTRY_SIZE, ELF_PROGRAM_HEADER_SIZE);
-    put(b, 0, ELF_PROGRAM_COUNT, 1);
+    put(b, 0, ELF_PROGRAM_COUNT, 2);
     put(b, 0, ELF_SECTION_ENTRY_SIZE, ELF_SECTION_HEADER_SIZE);
     put(b, ELF_HEADER_SIZE, SEGMENT_TYPE, SEGMENT_LOADABLE);
     put(b, ELF_HEADER_SIZE, SEGMENT_FILE_SIZE, b.size());
+    put(b, ELF_HEADER_SIZE, SEGMENT_MEMORY_SIZE, b.size());
+    const uint64_t second = ELF_HEADER_SIZE + ELF_PROGRAM_HEADER_SIZE;
+    put(b, second, SEGMENT_TYPE, SEGMENT_DYNAMIC);
+    put(b, second, SEGMENT_OFFSET, DYNAMIC);
+    put(b, second, SEGMENT_ADDRESS, DYNAMIC);
+    put(b, second, SEGMENT_FILE_SIZE, 6 * ELF_DYNAMIC_SIZE);
+    put(b, second, SEGMENT_MEMORY_SIZE, 6 * ELF_DYNAMIC_SIZE);
+    const uint64_t entries[][2] = {{DT_HASH_TAG, HASH}, {DT_SYMTAB_TAG, SYMBOLS}, {DT_SYMENT_TAG, ELF_SYMBOL_SIZE},
+                                   {DT_STRTAB_TAG, STRINGS}, {DT_STRSZ_TAG, 1}, {DT_NULL_TAG, 0}};
+    for (size_t i = 0; i < 6; i++) {
+        put(b, DYNAMIC + i * ELF_DYNAMIC_SIZE, DYNAMIC_TAG, entries[i][0]);
+        put(b, DYNAMIC + i * ELF_DYNAMIC_SIZE, DYNAMIC_VALUE, entries[i][1]);
+    }
+    put(b, HASH, {0, 4}, 1);  // one bucket
+    put(b, HASH, {4, 4}, 1);  // one symbol
     return b;
 }
 #else
@@ -78,7 +98,10 @@ bytes foreign_library()
     put(b, COFF, COFF_CHARACTERISTICS, COFF_DLL | 0x22);  // executable, large address aware
     put(b, OPTIONAL, OPTIONAL_MAGIC, OPTIONAL_PE32_PLUS);
     put(b, OPTIONAL, OPTIONAL_HEADERS_SIZE, 0x200);
+    put(b, OPTIONAL, OPTIONAL_IMAGE_SIZE, 0x2000);
     put(b, SECTION, SECTION_NAME, 0x747865742E);  // ".text"
+    put(b, SECTION, SECTION_VIRTUAL_ADDRESS, 0x1000);
+    put(b, SECTION, SECTION_VIRTUAL_SIZE, 0x200);
     put(b, SECTION, SECTION_RAW_SIZE, 0x200);
     put(b, SECTION, SECTION_RAW_OFFSET, 0x200);
     return b;
