@@ -206,6 +206,13 @@ std::optional<uint64_t> symbol_count(file_reader &f, const std::vector<segment> 
             fault = damaged;
             return std::nullopt;
         }
+        // The loader divides by the bucket count and masks by the filter's
+        // size, which it requires to be a power of two.
+        if (buckets == 0 || bloom == 0 || (bloom & (bloom - 1)) != 0) {
+            fault = "the file is damaged: its symbol hash table has " + std::to_string(buckets) + " buckets and " +
+                    std::to_string(bloom) + " filter words (the loader needs buckets and a power of two of words)";
+            return std::nullopt;
+        }
         const uint64_t bucket_at = gnu->second + 16 + 8 * uint64_t{bloom};
         uint64_t last = 0;
         for (uint32_t i = 0; i < buckets; i++) {
@@ -230,8 +237,9 @@ std::optional<uint64_t> symbol_count(file_reader &f, const std::vector<segment> 
         }
     }
     if (const auto sysv = dynamic.find(DT_HASH_TAG); sysv != dynamic.end()) {
+        uint32_t buckets = 0;
         uint32_t chains = 0;
-        if (!word(sysv->second + 4, chains)) {
+        if (!word(sysv->second, buckets) || buckets == 0 || !word(sysv->second + 4, chains)) {
             fault = damaged;
             return std::nullopt;
         }

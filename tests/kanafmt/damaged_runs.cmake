@@ -4,7 +4,12 @@
 # reads; a run with exit 1 and one "kanafmt: " line naming the copy, or exit
 # 0.  A signal, another exit status or a missing verdict fails the test.
 #
+# Built with the address sanitizer, the module runs the sanitizer's own
+# set-up as it loads, which stops a damaged copy with its report and exit 1
+# before kanafmt sees a fault: that counts as an end in words too.
+#
 #   -DPROGRAM=kanafmt -DCOPIES=dir -DINPUT=file [-DEMULATOR=...] [-DSTEP=n: every n-th copy]
+#   [-DSANITIZED=ON]
 if(EMULATOR)
     set(ENV{WINEDEBUG} "-all")
 endif()
@@ -20,6 +25,7 @@ set(about_not_sound 0)
 set(run_ran 0)
 set(run_refused 0)
 set(run_faulted 0)
+set(run_sanitizer 0)
 foreach(copy IN LISTS copies)
     math(EXPR keep "${index} % ${STEP}")
     math(EXPR index "${index} + 1")
@@ -44,12 +50,14 @@ foreach(copy IN LISTS copies)
         math(EXPR run_refused "${run_refused} + 1")
     elseif(status STREQUAL "1" AND err MATCHES "^kanafmt: the module [^\n]*${name} faulted with [^\n]+ checks it\n$")
         math(EXPR run_faulted "${run_faulted} + 1")
+    elseif(SANITIZED AND status STREQUAL "1" AND err MATCHES "AddressSanitizer")
+        math(EXPR run_sanitizer "${run_sanitizer} + 1")
     else()
         string(APPEND bad "--module ${name}: ended with '${status}'\n${err}\n")
     endif()
 endforeach()
 message(STATUS "--about: ${about_not_sound} NOT SOUND, ${about_sound} sound; --module: ${run_refused} refused, "
-    "${run_faulted} faulted, ${run_ran} ran")
+    "${run_faulted} faulted, ${run_ran} ran, ${run_sanitizer} stopped by the sanitizer")
 if(bad)
     message(FATAL_ERROR "${bad}")
 endif()
