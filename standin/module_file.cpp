@@ -365,17 +365,17 @@ std::string dynamic_fault(file_reader &f, const std::vector<segment> &loads, uin
             const uint64_t type = get(r, RELOCATION_TYPE);
             const uint64_t symbol = get(r, RELOCATION_SYMBOL);
             const uint64_t offset = get(r, RELOCATION_OFFSET);
-            if (type != R_X86_64_NONE && type != R_X86_64_64 && type != R_X86_64_GLOB_DAT &&
-                type != R_X86_64_JUMP_SLOT && type != R_X86_64_RELATIVE)
+            if (type != RELOCATION_NONE && type != RELOCATION_64 && type != RELOCATION_GLOB_DAT &&
+                type != RELOCATION_JUMP_SLOT && type != RELOCATION_RELATIVE)
                 return "the file is damaged: " + which + " is of type " + std::to_string(type) +
                        ", which this module does not use";
-            if (i < t.relative && type != R_X86_64_RELATIVE)
+            if (i < t.relative && type != RELOCATION_RELATIVE)
                 return "the file is damaged: " + which + " is of type " + std::to_string(type) +
                        ", but the table counts its first " + std::to_string(t.relative) + " as relative";
             if (symbol >= *count)
                 return "the file is damaged: " + which + " names symbol " + std::to_string(symbol) +
                        ", past the " + std::to_string(*count) + " of its symbol table";
-            if (type != R_X86_64_NONE && !mapped(loads, offset, 8))
+            if (type != RELOCATION_NONE && !mapped(loads, offset, 8))
                 return "the file is damaged: " + which + " writes at " + hex(offset) +
                        ", outside every loadable segment";
         }

@@ -78,11 +78,11 @@ inline constexpr uint64_t DT_RELACOUNT_TAG = 0x6FFFFFF9;
 
 // The relocation types a position-independent x86-64 library uses; others
 // (thread-local storage, indirect functions, copies) the module has none of.
-inline constexpr uint32_t R_X86_64_NONE = 0;
-inline constexpr uint32_t R_X86_64_64 = 1;
-inline constexpr uint32_t R_X86_64_GLOB_DAT = 6;
-inline constexpr uint32_t R_X86_64_JUMP_SLOT = 7;
-inline constexpr uint32_t R_X86_64_RELATIVE = 8;
+inline constexpr uint32_t RELOCATION_NONE = 0;
+inline constexpr uint32_t RELOCATION_64 = 1;
+inline constexpr uint32_t RELOCATION_GLOB_DAT = 6;
+inline constexpr uint32_t RELOCATION_JUMP_SLOT = 7;
+inline constexpr uint32_t RELOCATION_RELATIVE = 8;
 inline constexpr uint32_t ELF_SECTION_HEADER_SIZE = 64;
 
 inline constexpr uint8_t ELF_CLASS_32 = 1;

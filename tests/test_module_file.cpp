@@ -1,5 +1,7 @@
 // A damaged module file is refused before the system loader sees it: copies
-// of the built module, each damaged in one header field or cut short, are
+// of the built module, each damaged in one header field, in one of the
+// tables the loader applies (ELF: dynamic section, symbols, relocations;
+// PE: base relocations, exports, imports) or cut short, are
 // loaded through the stand-in host's loader, which must say what is wrong in
 // a sentence that names the file (and not end the program inside the
 // loader, as a file cut short once did).
@@ -49,6 +51,32 @@ SAME_FIELD(IMAGE_SECTION_HEADER, Name, standin::SECTION_NAME);
 SAME_FIELD(IMAGE_SECTION_HEADER, SizeOfRawData, standin::SECTION_RAW_SIZE);
 SAME_FIELD(IMAGE_SECTION_HEADER, PointerToRawData, standin::SECTION_RAW_OFFSET);
 static_assert(sizeof(IMAGE_SECTION_HEADER) == standin::PE_SECTION_HEADER_SIZE);
+SAME_FIELD(IMAGE_OPTIONAL_HEADER64, SizeOfImage, standin::OPTIONAL_IMAGE_SIZE);
+SAME_FIELD(IMAGE_OPTIONAL_HEADER64, NumberOfRvaAndSizes, standin::OPTIONAL_DIRECTORY_COUNT);
+SAME_FIELD(IMAGE_DATA_DIRECTORY, VirtualAddress, standin::DIRECTORY_ADDRESS);
+SAME_FIELD(IMAGE_DATA_DIRECTORY, Size, standin::DIRECTORY_SIZE);
+static_assert(sizeof(IMAGE_DATA_DIRECTORY) == standin::PE_DIRECTORY_SIZE);
+static_assert(IMAGE_DIRECTORY_ENTRY_EXPORT == standin::DIRECTORY_EXPORT &&
+              IMAGE_DIRECTORY_ENTRY_IMPORT == standin::DIRECTORY_IMPORT &&
+              IMAGE_DIRECTORY_ENTRY_BASERELOC == standin::DIRECTORY_BASE_RELOCATION);
+SAME_FIELD(IMAGE_SECTION_HEADER, Misc.VirtualSize, standin::SECTION_VIRTUAL_SIZE);
+SAME_FIELD(IMAGE_SECTION_HEADER, VirtualAddress, standin::SECTION_VIRTUAL_ADDRESS);
+SAME_FIELD(IMAGE_EXPORT_DIRECTORY, Name, standin::EXPORT_NAME);
+SAME_FIELD(IMAGE_EXPORT_DIRECTORY, NumberOfFunctions, standin::EXPORT_FUNCTION_COUNT);
+SAME_FIELD(IMAGE_EXPORT_DIRECTORY, NumberOfNames, standin::EXPORT_NAME_COUNT);
+SAME_FIELD(IMAGE_EXPORT_DIRECTORY, AddressOfFunctions, standin::EXPORT_FUNCTIONS);
+SAME_FIELD(IMAGE_EXPORT_DIRECTORY, AddressOfNames, standin::EXPORT_NAMES);
+SAME_FIELD(IMAGE_EXPORT_DIRECTORY, AddressOfNameOrdinals, standin::EXPORT_ORDINALS);
+static_assert(sizeof(IMAGE_EXPORT_DIRECTORY) == standin::PE_EXPORT_DIRECTORY_SIZE);
+SAME_FIELD(IMAGE_IMPORT_DESCRIPTOR, OriginalFirstThunk, standin::IMPORT_LOOKUP);
+SAME_FIELD(IMAGE_IMPORT_DESCRIPTOR, Name, standin::IMPORT_NAME);
+SAME_FIELD(IMAGE_IMPORT_DESCRIPTOR, FirstThunk, standin::IMPORT_ADDRESSES);
+static_assert(sizeof(IMAGE_IMPORT_DESCRIPTOR) == standin::PE_IMPORT_DESCRIPTOR_SIZE);
+SAME_FIELD(IMAGE_BASE_RELOCATION, VirtualAddress, standin::BLOCK_PAGE);
+SAME_FIELD(IMAGE_BASE_RELOCATION, SizeOfBlock, standin::BLOCK_SIZE);
+static_assert(sizeof(IMAGE_BASE_RELOCATION) == standin::PE_BLOCK_HEADER_SIZE);
+static_assert(IMAGE_REL_BASED_ABSOLUTE == standin::BASE_RELOCATION_ABSOLUTE &&
+              IMAGE_REL_BASED_DIR64 == standin::BASE_RELOCATION_DIR64);
 static_assert(IMAGE_FILE_MACHINE_AMD64 == standin::COFF_MACHINE_X86_64 &&
               IMAGE_FILE_DLL == standin::COFF_DLL &&
               IMAGE_NT_OPTIONAL_HDR32_MAGIC == standin::OPTIONAL_PE32 &&
@@ -68,7 +96,31 @@ static_assert(sizeof(Elf64_Ehdr) == standin::ELF_HEADER_SIZE);
 SAME_FIELD(Elf64_Phdr, p_type, standin::SEGMENT_TYPE);
 SAME_FIELD(Elf64_Phdr, p_offset, standin::SEGMENT_OFFSET);
 SAME_FIELD(Elf64_Phdr, p_filesz, standin::SEGMENT_FILE_SIZE);
+SAME_FIELD(Elf64_Phdr, p_vaddr, standin::SEGMENT_ADDRESS);
+SAME_FIELD(Elf64_Phdr, p_memsz, standin::SEGMENT_MEMORY_SIZE);
 static_assert(sizeof(Elf64_Phdr) == standin::ELF_PROGRAM_HEADER_SIZE);
+SAME_FIELD(Elf64_Dyn, d_tag, standin::DYNAMIC_TAG);
+static_assert(offsetof(Elf64_Dyn, d_un) == standin::DYNAMIC_VALUE.offset && sizeof(Elf64_Dyn) == standin::ELF_DYNAMIC_SIZE);
+SAME_FIELD(Elf64_Rela, r_offset, standin::RELOCATION_OFFSET);
+static_assert(offsetof(Elf64_Rela, r_info) == standin::RELOCATION_TYPE.offset &&
+              ELF64_R_SYM(uint64_t{1} << 32) == 1 && ELF64_R_TYPE(uint64_t{1}) == 1 &&
+              sizeof(Elf64_Rela) == standin::ELF_RELOCATION_SIZE);
+SAME_FIELD(Elf64_Sym, st_name, standin::SYMBOL_NAME);
+SAME_FIELD(Elf64_Sym, st_shndx, standin::SYMBOL_SECTION);
+SAME_FIELD(Elf64_Sym, st_value, standin::SYMBOL_VALUE);
+static_assert(sizeof(Elf64_Sym) == standin::ELF_SYMBOL_SIZE && SHN_ABS == 0xFFF1 && SHN_UNDEF == 0);
+static_assert(DT_NULL == standin::DT_NULL_TAG && DT_NEEDED == standin::DT_NEEDED_TAG &&
+              DT_PLTRELSZ == standin::DT_PLTRELSZ_TAG && DT_HASH == standin::DT_HASH_TAG &&
+              DT_STRTAB == standin::DT_STRTAB_TAG && DT_SYMTAB == standin::DT_SYMTAB_TAG &&
+              DT_RELA == standin::DT_RELA_TAG && DT_RELASZ == standin::DT_RELASZ_TAG &&
+              DT_RELAENT == standin::DT_RELAENT_TAG && DT_STRSZ == standin::DT_STRSZ_TAG &&
+              DT_SYMENT == standin::DT_SYMENT_TAG && DT_REL == standin::DT_REL_TAG &&
+              DT_PLTREL == standin::DT_PLTREL_TAG && DT_JMPREL == standin::DT_JMPREL_TAG &&
+              DT_GNU_HASH == standin::DT_GNU_HASH_TAG && DT_RELACOUNT == standin::DT_RELACOUNT_TAG &&
+              PT_DYNAMIC == standin::SEGMENT_DYNAMIC);
+static_assert(R_X86_64_NONE == standin::RELOCATION_NONE && R_X86_64_64 == standin::RELOCATION_64 &&
+              R_X86_64_GLOB_DAT == standin::RELOCATION_GLOB_DAT && R_X86_64_JUMP_SLOT == standin::RELOCATION_JUMP_SLOT &&
+              R_X86_64_RELATIVE == standin::RELOCATION_RELATIVE);
 static_assert(sizeof(Elf64_Shdr) == standin::ELF_SECTION_HEADER_SIZE);
 static_assert(ELFCLASS32 == standin::ELF_CLASS_32 && ELFCLASS64 == standin::ELF_CLASS_64 &&
               ELFDATA2LSB == standin::ELF_LITTLE_ENDIAN && ET_DYN == standin::ELF_TYPE_SHARED &&
@@ -156,6 +208,29 @@ uint64_t sections_at(const bytes &b)
     return optional_at(b) + get(b, coff_at(b), standin::COFF_OPTIONAL_SIZE);
 }
 
+// Where an address in the image lies in the file, through the section table.
+uint64_t rva_at(const bytes &b, uint64_t rva)
+{
+    for (uint64_t i = 0; i < get(b, coff_at(b), standin::COFF_SECTION_COUNT); i++) {
+        const uint64_t s = sections_at(b) + i * standin::PE_SECTION_HEADER_SIZE;
+        const uint64_t address = get(b, s, standin::SECTION_VIRTUAL_ADDRESS);
+        if (rva >= address && rva - address < get(b, s, standin::SECTION_RAW_SIZE))
+            return get(b, s, standin::SECTION_RAW_OFFSET) + rva - address;
+    }
+    ADD_FAILURE() << "no section holds " << rva;
+    return 0;
+}
+uint64_t directory_at(const bytes &b, uint32_t index)
+{
+    return optional_at(b) + standin::OPTIONAL_PE32_PLUS_MINIMUM + index * standin::PE_DIRECTORY_SIZE;
+}
+// The file offset of what a data directory points at.
+uint64_t directory_content(const bytes &b, uint32_t index)
+{
+    return rva_at(b, get(b, directory_at(b, index), standin::DIRECTORY_ADDRESS));
+}
+uint64_t image_size(const bytes &b) { return get(b, optional_at(b), standin::OPTIONAL_IMAGE_SIZE); }
+
 const damage DAMAGES[] = {
     {"cut_to_one_byte", [](bytes &b) { b.resize(1); }, "it has 1 bytes, but the DOS header ends at byte 64"},
     {"cut_by_one_byte", [](bytes &b) { b.pop_back(); }, "but its section .reloc ends at byte"},
@@ -181,6 +256,34 @@ const damage DAMAGES[] = {
      "but its headers (SizeOfHeaders) end"},
     {"elf", [](bytes &b) { b.assign({0x7F, 'E', 'L', 'F', 2, 1, 1}); b.resize(4096); },
      "for Linux or Unix (it begins with the ELF signature), not a Windows DLL"},
+    {"image_smaller_than_a_section", [](bytes &b) { put(b, optional_at(b), standin::OPTIONAL_IMAGE_SIZE, 0x1000); },
+     "lies outside its image of 4096 bytes"},
+    {"base_relocation_block_too_long", [](bytes &b) {
+         put(b, directory_content(b, standin::DIRECTORY_BASE_RELOCATION), standin::BLOCK_SIZE, 0x7FFFFFF0);
+     }, "base relocation block 0 is 2147483632 bytes long, which does not fit its directory"},
+    {"base_relocation_of_32_bits", [](bytes &b) {
+         const uint64_t entry = directory_content(b, standin::DIRECTORY_BASE_RELOCATION) + standin::PE_BLOCK_HEADER_SIZE;
+         put(b, entry, {0, 2}, (get(b, entry, {0, 2}) & 0xFFF) | 3 << 12);
+     }, "base relocation block 0 is of type 3, which a 64-bit DLL does not use"},
+    {"base_relocation_past_the_image", [](bytes &b) {
+         put(b, directory_content(b, standin::DIRECTORY_BASE_RELOCATION), standin::BLOCK_PAGE, image_size(b));
+     }, "outside its image of"},
+    {"base_relocations_past_the_image", [](bytes &b) {
+         put(b, directory_at(b, standin::DIRECTORY_BASE_RELOCATION), standin::DIRECTORY_ADDRESS, image_size(b));
+     }, "its base relocation directory"},
+    {"exports_past_the_image", [](bytes &b) {
+         put(b, directory_at(b, standin::DIRECTORY_EXPORT), standin::DIRECTORY_ADDRESS, image_size(b) - 8);
+     }, "its export directory (40 bytes at"},
+    {"export_past_the_image", [](bytes &b) {
+         const uint64_t functions = rva_at(b, get(b, directory_content(b, standin::DIRECTORY_EXPORT), standin::EXPORT_FUNCTIONS));
+         put(b, functions, {0, 4}, image_size(b));
+     }, "its export 1 lies at"},
+    {"export_name_past_the_image", [](bytes &b) {
+         put(b, directory_content(b, standin::DIRECTORY_EXPORT), standin::EXPORT_NAME, 0xFFFFFF00);
+     }, "its export directory's name"},
+    {"import_name_past_the_image", [](bytes &b) {
+         put(b, directory_content(b, standin::DIRECTORY_IMPORT), standin::IMPORT_NAME, 0xFFFFFF00);
+     }, "its import descriptor 0's library name"},
 };
 #else
 const char *const EXTENSION = ".so";
@@ -210,6 +313,48 @@ uint64_t loadable_end(const bytes &b)
     return end;
 }
 
+// The file offset of address `v`, through the loadable segments.
+uint64_t address_at(const bytes &b, uint64_t v)
+{
+    for (uint64_t i = 0; i < get(b, 0, standin::ELF_PROGRAM_COUNT); i++) {
+        const uint64_t at = programs_at(b) + i * get(b, 0, standin::ELF_PROGRAM_ENTRY_SIZE);
+        const uint64_t address = get(b, at, standin::SEGMENT_ADDRESS);
+        if (get(b, at, standin::SEGMENT_TYPE) == standin::SEGMENT_LOADABLE && v >= address &&
+            v - address < get(b, at, standin::SEGMENT_FILE_SIZE))
+            return get(b, at, standin::SEGMENT_OFFSET) + v - address;
+    }
+    ADD_FAILURE() << "no segment holds " << v;
+    return 0;
+}
+// The file offset of the dynamic entry with `tag`.
+uint64_t dynamic_entry(const bytes &b, uint64_t tag)
+{
+    for (uint64_t i = 0; i < get(b, 0, standin::ELF_PROGRAM_COUNT); i++) {
+        const uint64_t at = programs_at(b) + i * get(b, 0, standin::ELF_PROGRAM_ENTRY_SIZE);
+        if (get(b, at, standin::SEGMENT_TYPE) != standin::SEGMENT_DYNAMIC)
+            continue;
+        for (uint64_t e = get(b, at, standin::SEGMENT_OFFSET); get(b, e, standin::DYNAMIC_TAG) != 0;
+             e += standin::ELF_DYNAMIC_SIZE)
+            if (get(b, e, standin::DYNAMIC_TAG) == tag)
+                return e;
+    }
+    ADD_FAILURE() << "no dynamic entry " << tag;
+    return 0;
+}
+// The file offset of what the dynamic entry with `tag` points at.
+uint64_t dynamic_table(const bytes &b, uint64_t tag)
+{
+    return address_at(b, get(b, dynamic_entry(b, tag), standin::DYNAMIC_VALUE));
+}
+// The file offset of the first symbol the module defines.
+uint64_t defined_symbol(const bytes &b)
+{
+    for (uint64_t at = dynamic_table(b, standin::DT_SYMTAB_TAG) + standin::ELF_SYMBOL_SIZE;;
+         at += standin::ELF_SYMBOL_SIZE)
+        if (get(b, at, standin::SYMBOL_SECTION) != 0)
+            return at;
+}
+
 const damage DAMAGES[] = {
     {"cut_to_three_bytes", [](bytes &b) { b.resize(3); }, "it has 3 bytes, but the ELF header ends at byte 64"},
     {"cut_by_one_byte", [](bytes &b) { b.pop_back(); }, "but its section header table ends at byte"},
@@ -236,6 +381,37 @@ const damage DAMAGES[] = {
      "but its section header table ends at byte"},
     {"dll", [](bytes &b) { b.assign({'M', 'Z'}); b.resize(4096); },
      "for Windows (it begins with \"MZ\"), not a Linux shared library"},
+    {"relocation_of_another_type", [](bytes &b) {
+         put(b, dynamic_table(b, standin::DT_JMPREL_TAG), standin::RELOCATION_TYPE, 37);
+     }, "relocation 0 of its procedure linkage relocation table is of type 37, which this module does not use"},
+    {"relative_relocation_of_another_type", [](bytes &b) {
+         put(b, dynamic_table(b, standin::DT_RELA_TAG), standin::RELOCATION_TYPE, standin::RELOCATION_GLOB_DAT);
+     }, "relocation 0 of its relocation table is of type 6, but the table counts its first"},
+    {"relocation_past_the_symbols", [](bytes &b) {
+         put(b, dynamic_table(b, standin::DT_JMPREL_TAG), standin::RELOCATION_SYMBOL, 100000);
+     }, "names symbol 100000, past the"},
+    {"relocation_outside_the_segments", [](bytes &b) {
+         put(b, dynamic_table(b, standin::DT_RELA_TAG), standin::RELOCATION_OFFSET, 0x7FFFFFFF0000);
+     }, "relocation 0 of its relocation table writes at 0x7FFFFFFF0000, outside every loadable segment"},
+    {"relocations_outside_the_file", [](bytes &b) {
+         put(b, dynamic_entry(b, standin::DT_RELASZ_TAG), standin::DYNAMIC_VALUE, 240000000);
+     }, "its relocation table (240000000 bytes at"},
+    {"symbol_name_past_the_strings", [](bytes &b) {
+         put(b, dynamic_table(b, standin::DT_SYMTAB_TAG) + standin::ELF_SYMBOL_SIZE, standin::SYMBOL_NAME, 0xFFFFFF);
+     }, "the name of its symbol 1 lies at 16777215, not within the"},
+    {"symbol_outside_the_segments", [](bytes &b) {
+         put(b, defined_symbol(b), standin::SYMBOL_VALUE, 0x4B00006C50);
+     }, "lies at 0x4B00006C50, outside every loadable segment"},
+    {"hash_filter_not_a_power_of_two", [](bytes &b) {
+         put(b, dynamic_table(b, standin::DT_GNU_HASH_TAG), {8, 4}, 3);
+     }, " buckets and 3 filter words"},
+    {"no_dynamic_segment", [](bytes &b) {
+         for (uint64_t i = 0; i < get(b, 0, standin::ELF_PROGRAM_COUNT); i++) {
+             const uint64_t at = programs_at(b) + i * get(b, 0, standin::ELF_PROGRAM_ENTRY_SIZE);
+             if (get(b, at, standin::SEGMENT_TYPE) == standin::SEGMENT_DYNAMIC)
+                 put(b, at, standin::SEGMENT_TYPE, 0x6474E551);  // the stack's
+         }
+     }, "it has no dynamic segment"},
 };
 #endif
 
