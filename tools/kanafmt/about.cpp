@@ -486,16 +486,12 @@ std::wstring quoted(const std::wstring &arg)
     return q + L"\"";
 }
 
-// In the child: an exception nothing handles ends the child with its code,
-// said to the parent first (Wine's own handling gives other exit codes).
+// In the child: an exception nothing handles ends the child at once with
+// its code as the exit status (Wine's own handling would start a debugger
+// and end with other codes).
 LONG WINAPI child_exception(EXCEPTION_POINTERS *e)
 {
-    const DWORD code = e->ExceptionRecord->ExceptionCode;
-    char line[32];
-    const int n = std::snprintf(line, sizeof line, "%cE%lu\n", MARK, static_cast<unsigned long>(code));
-    DWORD written = 0;
-    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), line, static_cast<DWORD>(n), &written, nullptr);
-    TerminateProcess(GetCurrentProcess(), code);
+    TerminateProcess(GetCurrentProcess(), e->ExceptionRecord->ExceptionCode);
     return EXCEPTION_CONTINUE_SEARCH;
 }
 
@@ -560,9 +556,6 @@ child_outcome run_child(const std::string &path, std::FILE *out)
     CloseHandle(child.hProcess);
     CloseHandle(child.hThread);
     CloseHandle(read_end);
-    // The child's own exception line, when it sent one, is among the
-    // foreign lines: the exit code says the same.
-    std::erase_if(o.foreign, [](const std::string &l) { return l.size() > 1 && l[0] == '?' && l[1] == 'E'; });
     if (late)
         o.ended = "the check did not finish within " + std::to_string(CHILD_TIME_LIMIT.count()) + " seconds";
     else if (status >= 0x80000000u)
@@ -672,8 +665,11 @@ int about_module(const std::string &path, std::FILE *out)
             std::fprintf(out, "FAULT           the system said: %s\n", l.c_str());
         const std::string where = o.step.empty() ? std::string() : " " + o.step;
         std::fprintf(out, "FAULT           %s%s\n", o.ended.c_str(), where.c_str());
-        std::fprintf(out, "verdict         NOT SOUND: the module faulted%s\n",
-                     where.empty() ? " (its check ended before it finished)" : where.c_str());
+        const std::string failed = o.finished && o.faults > 0 ? ", and " + std::to_string(o.faults) + " of " +
+                                                                     std::to_string(o.checks) + " checks failed"
+                                                               : std::string();
+        std::fprintf(out, "verdict         NOT SOUND: the module faulted%s%s\n",
+                     where.empty() ? " (its check ended before it finished)" : where.c_str(), failed.c_str());
         return 1;
     }
     if (!o.loaded) {
