@@ -1,7 +1,7 @@
 // A damaged module file is refused before the system loader sees it: copies
 // of the built module, each damaged in one header field, in one of the
 // tables the loader applies (ELF: dynamic section, symbols, relocations;
-// PE: base relocations, exports, imports) or cut short, are
+// PE: base relocations and exports; the module imports nothing) or cut short, are
 // loaded through the stand-in host's loader, which must say what is wrong in
 // a sentence that names the file (and not end the program inside the
 // loader, as a file cut short once did).
@@ -281,9 +281,6 @@ const damage DAMAGES[] = {
     {"export_name_past_the_image", [](bytes &b) {
          put(b, directory_content(b, standin::DIRECTORY_EXPORT), standin::EXPORT_NAME, 0xFFFFFF00);
      }, "its export directory's name"},
-    {"import_name_past_the_image", [](bytes &b) {
-         put(b, directory_content(b, standin::DIRECTORY_IMPORT), standin::IMPORT_NAME, 0xFFFFFF00);
-     }, "its import descriptor 0's library name"},
 };
 #else
 const char *const EXTENSION = ".so";
