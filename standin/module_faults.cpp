@@ -99,7 +99,7 @@ bool in_other_object(const void *at);
 bool modules_fault(const void *at)
 {
     const module_phase p = phase.load();
-    if (p == module_phase::loading || p == module_phase::unloading)
+    if (p != module_phase::none)
         return true;
     const auto *a = static_cast<const uint8_t *>(at);
     const uint8_t *begin = span_begin.load();
@@ -108,11 +108,16 @@ bool modules_fault(const void *at)
     return (a >= begin && a < span_end.load()) || !in_other_object(at);
 }
 
-const char *while_text()
+const char *while_text(const void *at)
 {
+    const auto *a = static_cast<const uint8_t *>(at);
+    const uint8_t *begin = span_begin.load();
+    if (phase.load() == module_phase::walking && begin != nullptr && a >= begin && a < span_end.load())
+        return " while it ran";
     switch (phase.load()) {
     case module_phase::loading: return " while it was loaded";
     case module_phase::unloading: return " while it was unloaded";
+    case module_phase::walking: return " while its records were read";
     default: return " while it ran";
     }
 }
@@ -142,7 +147,7 @@ LONG WINAPI on_exception(EXCEPTION_POINTERS *e)
     const HANDLE h = GetStdHandle(STD_ERROR_HANDLE);
     put(h, line_head.c_str());
     put(h, fault_text(e->ExceptionRecord->ExceptionCode, number));
-    put(h, while_text());
+    put(h, while_text(e->ExceptionRecord->ExceptionAddress));
     put(h, line_tail.c_str());
     TerminateProcess(GetCurrentProcess(), static_cast<UINT>(fault_status));
     return EXCEPTION_CONTINUE_SEARCH;
@@ -225,7 +230,7 @@ void on_signal(int signal, siginfo_t *, void *context)
     char number[64];
     put(line_head.c_str());
     put(fault_text(signal, number));
-    put(while_text());
+    put(while_text(at));
     put(line_tail.c_str());
     _exit(fault_status);
 }

@@ -13,8 +13,9 @@
 // filter.
 //
 // The fault is the module's when it comes while the system loader loads or
-// unloads the module (the module's relocations and load entry), or at an
-// instruction within the module.  Any other fault is the program's own and
+// unloads the module (the module's relocations and load entry), while the
+// stand-in walks its records (bind), at an instruction within the module,
+// or at an address in no object (a jump through an address it gave).  Any other fault is the program's own and
 // is left to end it as it would have.
 #pragma once
 
@@ -23,9 +24,9 @@
 
 namespace standin {
 
-enum class module_phase { none, loading, unloading };
+enum class module_phase { none, loading, walking, unloading };
 
-// Marks the phase for the life of the object (module::load and the
+// Marks the phase for the life of the object (module::load, bind and the
 // module's unloading set it), and the one before after it.
 class module_phase_scope {
 public:
@@ -43,7 +44,8 @@ void set_module_span(const uint8_t *begin, const uint8_t *end);
 
 // From now on a fault of the module ends the program with
 //   <program>: the module <name> faulted with <signal or exception> while
-//   it <was loaded|ran|was unloaded>; '<program> --about <name>' checks it
+//   it <was loaded|ran|was unloaded> (or while its records were read);
+//   '<program> --about <name>' checks it
 // on the standard error, and the exit status `status`.
 void end_on_module_fault(const std::string &program, const std::string &name, int status);
 

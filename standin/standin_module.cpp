@@ -191,21 +191,40 @@ int32_t call_format(format_function format, int32_t width, const void *input,
 
 binding bind(const module &m, void *host_context, const char *routine)
 {
+    // A fault while the records are walked is the module's (module_faults.h).
+    const module_phase_scope walking(module_phase::walking);
     binding b;
     b.image = static_cast<const uint8_t *>(m.mcn_main(host_context, 0));
     if (b.image == nullptr) {
         b.error = "mcn_main returned null";
         return b;
     }
+    // Every address the records give is followed only into the module.
+    if (!m.contains(b.image, IMAGE_SIZE)) {
+        b.error = "mcn_main returned an address outside the module";
+        return b;
+    }
     const uint8_t *list = pointer_at(b.image, IMAGE_DESCRIPTOR_LIST);
+    if (list != nullptr && !m.contains(list, sizeof(image_information::descriptors))) {
+        b.error = "the image information's descriptor list lies outside the module";
+        return b;
+    }
     b.descriptor = list != nullptr ? pointer_at(list, 0) : nullptr;
     if (b.descriptor == nullptr) {
         b.error = "the image information lists no module descriptor";
         return b;
     }
+    if (!m.contains(b.descriptor, DESCRIPTOR_SIZE)) {
+        b.error = "the module descriptor lies outside the module";
+        return b;
+    }
     b.catalogue = read_at<catalogue_function>(b.descriptor, DESCRIPTOR_CATALOGUE);
     if (b.catalogue == nullptr) {
         b.error = "the module descriptor has no routine catalogue";
+        return b;
+    }
+    if (!m.contains(reinterpret_cast<const void *>(b.catalogue), 1)) {
+        b.error = "the module descriptor's routine catalogue lies outside the module";
         return b;
     }
     const uint8_t *names = static_cast<const uint8_t *>(b.catalogue(CATALOGUE_NAMES));
@@ -216,10 +235,18 @@ binding bind(const module &m, void *host_context, const char *routine)
     }
     int32_t count = read_at<int32_t>(names, NAME_LIST_COUNT);
     const uint8_t *info = pointer_at(names, NAME_LIST_INFO);
+    if (count < 0 || (count > 0 && !m.contains(info, ROUTINE_INFO_SIZE * static_cast<size_t>(count)))) {
+        b.error = "the routine catalogue's name list lies outside the module";
+        return b;
+    }
     for (int32_t i = 0; i < count; i++) {
         const char *name = reinterpret_cast<const char *>(info + ROUTINE_INFO_SIZE * i);
         if (std::strncmp(name, routine, sizeof(routine_info::name)) == 0) {
             b.format = read_at<format_function>(routines, ROUTINE_LIST_ENTRIES + 8 * static_cast<size_t>(i));
+            if (!m.contains(reinterpret_cast<const void *>(b.format), 1)) {
+                b.format = nullptr;
+                b.error = std::string("the routine ") + routine + " lies outside the module";
+            }
             return b;
         }
     }
