@@ -436,6 +436,20 @@ std::string elf_fault(file_reader &f)
         else if (get(entry, SEGMENT_TYPE) == SEGMENT_DYNAMIC && !dynamic)
             dynamic = s;
     }
+    // The loader maps the segments one after the other into one span, each
+    // at its address: one that reaches into the next (in memory) would be
+    // mapped over it, and over whatever lies past the span.
+    for (size_t i = 0; i < loads.size(); i++) {
+        const segment &s = loads[i];
+        if (s.memory_size < s.file_size)
+            return "the file is damaged: its loadable segment " + std::to_string(i) + " has " +
+                   std::to_string(s.file_size) + " bytes in the file but " + std::to_string(s.memory_size) +
+                   " in memory";
+        if (i + 1 < loads.size() && (end_of(s.address, s.memory_size) > loads[i + 1].address))
+            return "the file is damaged: its loadable segment " + std::to_string(i) + " ends at " +
+                   hex(end_of(s.address, s.memory_size)) + " in memory, past the start of the next one at " +
+                   hex(loads[i + 1].address);
+    }
     if (!dynamic)
         return "the file is damaged: it has no dynamic segment, which every shared library has";
     if (std::string fault = dynamic_fault(f, loads, dynamic->offset, dynamic->file_size); !fault.empty())

@@ -402,6 +402,9 @@ const damage DAMAGES[] = {
     {"hash_filter_not_a_power_of_two", [](bytes &b) {
          put(b, dynamic_table(b, standin::DT_GNU_HASH_TAG), {8, 4}, 3);
      }, " buckets and 3 filter words"},
+    {"segment_over_the_next", [](bytes &b) {
+         put(b, loadable_at(b), standin::SEGMENT_MEMORY_SIZE, 0xE3000730);
+     }, "ends at 0xE3000730 in memory, past the start of the next one"},
     {"no_dynamic_segment", [](bytes &b) {
          for (uint64_t i = 0; i < get(b, 0, standin::ELF_PROGRAM_COUNT); i++) {
              const uint64_t at = programs_at(b) + i * get(b, 0, standin::ELF_PROGRAM_ENTRY_SIZE);
