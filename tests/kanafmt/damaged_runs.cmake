@@ -2,7 +2,9 @@
 # run with --module.  Each must end in words: --about with exit 1 and a NOT
 # SOUND verdict, or exit 0 and "sound" where the byte changed is one nothing
 # reads; a run with exit 1 and one "kanafmt: " line naming the copy, or exit
-# 0.  A signal, another exit status or a missing verdict fails the test.
+# 0.  A run may also go on until it is stopped (30 s) when --about found the
+# copy NOT SOUND: a damaged module can loop, which no check can tell.  A
+# signal, another exit status or a missing verdict fails the test.
 #
 # Built with the address sanitizer, the module runs the sanitizer's own
 # set-up as it loads, which stops a damaged copy with its report and exit 1
@@ -26,6 +28,7 @@ set(run_ran 0)
 set(run_refused 0)
 set(run_faulted 0)
 set(run_sanitizer 0)
+set(run_hung 0)
 foreach(copy IN LISTS copies)
     math(EXPR keep "${index} % ${STEP}")
     math(EXPR index "${index} + 1")
@@ -35,21 +38,25 @@ foreach(copy IN LISTS copies)
     get_filename_component(name "${copy}" NAME)
     execute_process(COMMAND ${EMULATOR} "${PROGRAM}" --about "${copy}"
         RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 120)
+    set(not_sound OFF)
     if(status STREQUAL "1" AND out MATCHES "\nverdict +NOT SOUND: [^\n]+\n$")
         math(EXPR about_not_sound "${about_not_sound} + 1")
+        set(not_sound ON)
     elseif(status STREQUAL "0" AND out MATCHES "\nverdict +sound: [^\n]+\n$")
         math(EXPR about_sound "${about_sound} + 1")
     else()
         string(APPEND bad "--about ${name}: ended with '${status}'\n${out}${err}\n")
     endif()
     execute_process(COMMAND ${EMULATOR} "${PROGRAM}" --utf8 --module "${copy}" "${INPUT}"
-        RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 120)
+        RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 30)
     if(status STREQUAL "0")
         math(EXPR run_ran "${run_ran} + 1")
     elseif(status STREQUAL "1" AND err MATCHES "^kanafmt: [^\n]*${name}[^\n]*\n$" AND NOT err MATCHES " faulted with ")
         math(EXPR run_refused "${run_refused} + 1")
     elseif(status STREQUAL "1" AND err MATCHES "^kanafmt: the module [^\n]*${name} faulted with [^\n]+ checks it\n$")
         math(EXPR run_faulted "${run_faulted} + 1")
+    elseif(not_sound AND status MATCHES "[Kk]illed|[Tt]imeout")
+        math(EXPR run_hung "${run_hung} + 1")
     elseif(SANITIZED AND status STREQUAL "1" AND err MATCHES "AddressSanitizer")
         math(EXPR run_sanitizer "${run_sanitizer} + 1")
     else()
@@ -57,7 +64,7 @@ foreach(copy IN LISTS copies)
     endif()
 endforeach()
 message(STATUS "--about: ${about_not_sound} NOT SOUND, ${about_sound} sound; --module: ${run_refused} refused, "
-    "${run_faulted} faulted, ${run_ran} ran, ${run_sanitizer} stopped by the sanitizer")
+    "${run_faulted} faulted, ${run_ran} ran, ${run_hung} stopped after 30 s, ${run_sanitizer} stopped by the sanitizer")
 if(bad)
     message(FATAL_ERROR "${bad}")
 endif()
