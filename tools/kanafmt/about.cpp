@@ -41,7 +41,8 @@ constexpr uint8_t UNTOUCHED = 0xA5;
 
 // The child's lines to the parent: each begins with MARK and a letter.
 //   L  a line of the report            S  the step the check is at, in words
-//   R  the result: "<checks> <faults>" (sent after the last check)
+//   R  the result: "<checks> <faults>" after the last check, "-" when the
+//      module did not load
 // Any other line is the system's own (the loader's, say) and is passed on.
 constexpr char MARK = '\x1F';
 constexpr char REPORT_LINE = 'L';
