@@ -405,6 +405,7 @@ struct child_outcome {
     std::string step;                   // the step the child was at when it ended
     std::vector<std::string> foreign;   // lines the system wrote
     std::string ended;                  // how the child ended, when not normally ("SIGSEGV, ...")
+    bool late = false;                  // it was ended for taking too long
 };
 
 // Takes one line of the child's, printing a report line at once.
@@ -557,8 +558,9 @@ child_outcome run_child(const std::string &path, std::FILE *out)
     CloseHandle(child.hProcess);
     CloseHandle(child.hThread);
     CloseHandle(read_end);
+    o.late = late;
     if (late)
-        o.ended = "the check did not finish within " + std::to_string(CHILD_TIME_LIMIT.count()) + " seconds";
+        o.ended = "the module did not finish within " + std::to_string(CHILD_TIME_LIMIT.count()) + " seconds";
     else if (status >= 0x80000000u)
         o.ended = "the module faulted with " + standin::fault_name(status);
     else if (status != 0 || (!o.finished && o.loaded))
@@ -625,8 +627,9 @@ child_outcome run_child(const std::string &path, std::FILE *out)
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
+    o.late = late;
     if (late)
-        o.ended = "the check did not finish within " + std::to_string(CHILD_TIME_LIMIT.count()) + " seconds";
+        o.ended = "the module did not finish within " + std::to_string(CHILD_TIME_LIMIT.count()) + " seconds";
     else if (WIFSIGNALED(status))
         o.ended = "the module faulted with " + standin::fault_name(WTERMSIG(status));
     else if (WIFEXITED(status) && (WEXITSTATUS(status) != 0 || (!o.finished && o.loaded)))
@@ -669,7 +672,7 @@ int about_module(const std::string &path, std::FILE *out)
         const std::string failed = o.finished && o.faults > 0 ? ", and " + std::to_string(o.faults) + " of " +
                                                                      std::to_string(o.checks) + " checks failed"
                                                                : std::string();
-        std::fprintf(out, "verdict         NOT SOUND: the module faulted%s%s\n",
+        std::fprintf(out, "verdict         NOT SOUND: the module %s%s%s\n", o.late ? "did not finish" : "faulted",
                      where.empty() ? " (its check ended before it finished)" : where.c_str(), failed.c_str());
         return 1;
     }
