@@ -138,8 +138,8 @@ struct fixture {
 
     fixture()
     {
-        standin::module m;  // not loaded: the module is linked into this program
-        m.mcn_main = mcn_main;
+        standin::module m;
+        m.linked(mcn_main);
         standin::binding b = standin::bind(m, host.context());
         check(b.format != nullptr);
         // The routine's own type, for the function-type check of the

@@ -160,11 +160,20 @@ bool module::load(const std::string &path)
     return loaded;
 }
 
+void module::linked(mcn_main_function entry)
+{
+    mcn_main = entry;
+    linked_ = true;
+}
+
 bool module::contains(const void *address, size_t length) const
 {
     const auto *p = static_cast<const uint8_t *>(address);
-    return p != nullptr && begin_ != nullptr && p >= begin_ && p < end_ &&
-           length <= static_cast<size_t>(end_ - p);
+    if (p == nullptr)
+        return false;
+    if (linked_)
+        return true;
+    return begin_ != nullptr && p >= begin_ && p < end_ && length <= static_cast<size_t>(end_ - p);
 }
 
 void lay_out_call(uint8_t *call, int32_t width, const void *input, int32_t input_length,

@@ -64,6 +64,10 @@ public:
     bool load(const std::string &path);
     const std::string &error() const { return error_; }
 
+    // A module linked into this program, not loaded (the fuzz target): its
+    // entry is `entry`, and the whole program is its span.
+    void linked(mcn_main_function entry);
+
     mcn_main_function mcn_main = nullptr;
     tkvercn1_function tkvercn1 = nullptr;
 
@@ -83,6 +87,7 @@ private:
     void *handle_ = nullptr;
     const uint8_t *begin_ = nullptr;
     const uint8_t *end_ = nullptr;
+    bool linked_ = false;
     std::string error_;
 };
 
