@@ -188,21 +188,15 @@ inline size_t shift_in_among_eight(const uint8_t *q)
 // Returns its length, or 0 where the plain step must decide (in place of the
 // plain step: 55 instructions a value less on the mixed EBCDIC corpus).  Out
 // of line, so that the katakana's step keeps its registers, and given the
-// positions by value, so that the scan keeps them out of memory.
+// positions by value, so that the scan keeps them out of memory.  The scan
+// calls it by copy_section_here, for a section past 16 bytes or near the
+// scan limit or the end of the room.
 [[gnu::noinline]] size_t copy_section(const uint8_t *p, uint8_t *out, const uint8_t *end, const uint8_t *out_end)
 {
     // The shift-in is looked for only where the section would still fit.
     const auto room = out_end - out;
     const uint8_t *const reach = end - p > room ? p + room : end;
     const uint8_t *q = p + 1;
-    while (reach - q >= 8) {
-        const size_t at = shift_in_among_eight(q);
-        if (at < 8) {
-            q += at;
-            break;
-        }
-        q += 8;
-    }
     while (q < reach && *q != EBCDIC_SHIFT_IN)
         q++;
     if (q == reach)
@@ -215,13 +209,13 @@ inline size_t shift_in_among_eight(const uint8_t *q)
 // copy_section, with a section of at most 16 bytes that fits done in the
 // scan, eight bytes looked at a time.  Instructions a value on the mixed
 // EBCDIC corpus: 674.7 with a byte loop, 649.8 with the first eight bytes
-// here, 641.5 with sixteen.
+// here, 641.7 with sixteen (past them a byte loop).
 inline size_t copy_section_here(const uint8_t *p, uint8_t *out, const uint8_t *end, const uint8_t *out_end)
 {
     const auto reach = end - p < out_end - out ? end - p : out_end - out;
     if (reach >= 9) {
-        // The shift-in's offset from p + 1, 15 or more where it is not
-        // among the 15 bytes after the shift-out that fit.
+        // The shift-in's offset from p + 1: 15 or more where the section
+        // is longer than 16 bytes or no shift-in is among the bytes looked at.
         size_t at = shift_in_among_eight(p + 1);
         if (at == 8)
             at = reach >= 17 ? 8 + shift_in_among_eight(p + 9) : 16;
