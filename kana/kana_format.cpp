@@ -1,7 +1,6 @@
 // The $KANA format routine: segmentation, lookup and the output field.
 #include "kana/kana_format.h"
 
-#include <bit>
 #include <cstring>
 
 #include "host/host.h"
@@ -170,61 +169,23 @@ struct step_taken {
 };
 constexpr step_taken SCAN_ENDS = {-1, 0};
 
-// Where the first shift-in is among the eight bytes at q: its offset, or 8
-// where there is none.  The lowest byte flagged is the first shift-in (a
-// flag above a true one can be false, none below).
-inline size_t shift_in_among_eight(const uint8_t *q)
-{
-    constexpr uint64_t ONES = 0x0101010101010101;
-    uint64_t word;
-    std::memcpy(&word, q, sizeof word);
-    word ^= ONES * EBCDIC_SHIFT_IN;
-    return static_cast<size_t>(std::countr_zero((word - ONES) & ~word & (ONES << 7))) / 8;
-}
-
 // EBCDIC, double-byte mode on, shift-out at p (the one byte the step table
 // leaves to the plain step): the double-byte section up to its shift-in,
 // copied whole to `out` where it ends before the scan limit and fits.
 // Returns its length, or 0 where the plain step must decide (in place of the
 // plain step: 55 instructions a value less on the mixed EBCDIC corpus).  Out
 // of line, so that the katakana's step keeps its registers, and given the
-// positions by value, so that the scan keeps them out of memory.  The scan
-// calls it by copy_section_here, for a section past 16 bytes or near the
-// scan limit or the end of the room.
+// positions by value, so that the scan keeps them out of memory.
 [[gnu::noinline]] size_t copy_section(const uint8_t *p, uint8_t *out, const uint8_t *end, const uint8_t *out_end)
 {
-    // The shift-in is looked for only where the section would still fit.
-    const auto room = out_end - out;
-    const uint8_t *const reach = end - p > room ? p + room : end;
     const uint8_t *q = p + 1;
-    while (q < reach && *q != EBCDIC_SHIFT_IN)
+    while (q < end && *q != EBCDIC_SHIFT_IN)
         q++;
-    if (q == reach)
+    if (q == end || q - p >= out_end - out)
         return 0;
     const auto length = static_cast<size_t>(q + 1 - p);
     copy_short(out, p, length);
     return length;
-}
-
-// copy_section, with a section of at most 16 bytes that fits done in the
-// scan, eight bytes looked at a time.  Instructions a value on the mixed
-// EBCDIC corpus: 674.7 with a byte loop, 649.8 with the first eight bytes
-// here, 641.7 with sixteen (past them a byte loop).
-inline size_t copy_section_here(const uint8_t *p, uint8_t *out, const uint8_t *end, const uint8_t *out_end)
-{
-    const auto reach = end - p < out_end - out ? end - p : out_end - out;
-    if (reach >= 9) {
-        // The shift-in's offset from p + 1: 15 or more where the section
-        // is longer than 16 bytes or no shift-in is among the bytes looked at.
-        size_t at = shift_in_among_eight(p + 1);
-        if (at == 8)
-            at = reach >= 17 ? 8 + shift_in_among_eight(p + 9) : 16;
-        if (at < 15) {
-            copy_short(out, p, at + 2);
-            return at + 2;
-        }
-    }
-    return copy_section(p, out, end, out_end);
 }
 
 // One step by the segmentation rule itself and then the lookup, for the
@@ -372,7 +333,7 @@ uint8_t *scan(const format_call *call, kana_encoding lookup_encoding, const kana
                 continue;
             }
             if (Table == kana_encoding::ebcdic && (entry & KANA_STEP_PLAIN) != 0) {
-                const size_t length = copy_section_here(p, out, end, out_end);
+                const size_t length = copy_section(p, out, end, out_end);
                 if (length != 0) {
                     p += length;
                     out += length;
