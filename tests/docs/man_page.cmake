@@ -1,15 +1,19 @@
-# The man page: groff reads it without a warning, `cmake --install` puts it
-# in share/man/man1 of the prefix, and `man kanafmt` finds it there with the
-# prefix's share/man on MANPATH.
+# The man page: its title names this version, groff reads it without a
+# warning, `cmake --install` puts it in share/man/man1 of the prefix, and
+# `man kanafmt` finds it there with the prefix's share/man on MANPATH.
 #
 #   -DBUILD=dir   the build folder     -DPAGE=file   docs/kanafmt.1
-#   -DWORK=dir    the install prefix
+#   -DWORK=dir    the install prefix   -DVERSION=v   the project's version
 find_program(MAN man)
 find_program(GROFF groff)
 if(NOT MAN OR NOT GROFF)
     message(FATAL_ERROR "man and groff are needed (Debian: man-db; tools/install-packages installs it)")
 endif()
 set(problems "")
+file(STRINGS "${PAGE}" title REGEX "^\\.TH ")
+if(NOT title MATCHES "\"drelmox ${VERSION}\"")
+    string(APPEND problems "${PAGE}: its .TH line names another version than ${VERSION}: ${title}\n")
+endif()
 execute_process(COMMAND "${GROFF}" -k -man -ww -z -Tutf8 "${PAGE}"
     OUTPUT_VARIABLE out ERROR_VARIABLE warnings RESULT_VARIABLE status)
 if(NOT status EQUAL 0 OR warnings)
