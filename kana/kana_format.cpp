@@ -169,6 +169,25 @@ struct step_taken {
 };
 constexpr step_taken SCAN_ENDS = {-1, 0};
 
+// The limits of a call: the bytes scanned (the scan limit) and the room,
+// the bytes of the field the text may take.  The field is output_length
+// bytes; a host that passes less than the width still gets nothing written
+// past its field.  Worked out here only: kana_format takes them before the
+// field is written, and the steps out of line take them again from the
+// call, so that the scan need not keep them in registers for them.
+struct call_limits {
+    int32_t field;  // the field's bytes, 0 for none
+    int32_t room;
+    int32_t n;      // the bytes scanned
+};
+
+inline call_limits limits_of(const format_call *call)
+{
+    const int32_t field = call->output_length > 0 ? call->output_length : 0;
+    return {field, call->width < field ? call->width : field,
+            call->width < call->input_length ? call->width : call->input_length};
+}
+
 // EBCDIC, double-byte mode on, shift-out at p (the one byte the step table
 // leaves to the plain step): the double-byte section up to its shift-in,
 // copied whole to `out` where it ends before the scan limit and fits.
@@ -176,8 +195,11 @@ constexpr step_taken SCAN_ENDS = {-1, 0};
 // plain step: 55 instructions a value less on the mixed EBCDIC corpus).  Out
 // of line, so that the katakana's step keeps its registers, and given the
 // positions by value, so that the scan keeps them out of memory.
-[[gnu::noinline]] size_t copy_section(const uint8_t *p, uint8_t *out, const uint8_t *end, const uint8_t *out_end)
+[[gnu::noinline]] size_t copy_section(const format_call *call, const uint8_t *p, uint8_t *out)
 {
+    const call_limits limits = limits_of(call);
+    const uint8_t *const end = call->input + limits.n;
+    const uint8_t *const out_end = call->output + limits.room;
     const uint8_t *q = p + 1;
     while (q < end && *q != EBCDIC_SHIFT_IN)
         q++;
@@ -198,8 +220,11 @@ constexpr step_taken SCAN_ENDS = {-1, 0};
 template <kana_encoding Table, bool Agreed>
 [[gnu::noinline]] step_taken plain_step(const format_call *call, kana_encoding lookup_encoding,
                                         const kana_table *walked, kana_step_answers step, const uint8_t *p,
-                                        uint8_t *out, const uint8_t *end, const uint8_t *out_end)
+                                        uint8_t *out)
 {
+    const call_limits limits = limits_of(call);
+    const uint8_t *const end = call->input + limits.n;
+    const uint8_t *const out_end = call->output + limits.room;
     const int32_t w = Agreed ? kana_form_of(Table).unit_width : walked->unit_width;
     const auto remaining = static_cast<int32_t>(end - p);
     const auto left = static_cast<int32_t>(out_end - out);
@@ -268,11 +293,13 @@ uint8_t *scan(const format_call *call, kana_encoding lookup_encoding, const kana
     // Pointers in place of indices: fewer values to keep across the host
     // calls of each step, so that they stay in registers.
     const uint8_t *p = call->input;
-    const uint8_t *const end = p + n;
+    // The last byte before the scan limit, held in place of the limit: the
+    // second unit is within reach below it (3 instructions a step less
+    // than counting the bytes left).
+    const uint8_t *const last = p + n - 1;
     uint8_t *out = call->output;
-    uint8_t *const out_end = out + room;
     // Below it four bytes of the field are left.
-    const uint8_t *const out_four = room >= 4 ? out_end - 3 : out;
+    const uint8_t *const out_four = room >= 4 ? out + room - 3 : out;
     // A scan has at least one byte (n > 0): the loop's test at its foot, so
     // that a step goes on to the next with one branch (5 to 6 instructions a
     // value less in every encoding).
@@ -281,7 +308,6 @@ uint8_t *scan(const format_call *call, kana_encoding lookup_encoding, const kana
         if (Agreed && step.dbcs == 1 && step.encoding() == Table && (Roomy || out < out_four)) {
             // Double-byte mode and the table's encoding, four bytes of room:
             // segmentation and lookup in one step, the romaji in one store.
-            const auto remaining = static_cast<size_t>(end - p);
             uint32_t entry;
             if (Table == kana_encoding::euc_jp && p[0] != EUC_SS2) [[unlikely]] {
                 // A byte or a character of EUC-JP's own, copied without the
@@ -291,7 +317,7 @@ uint8_t *scan(const format_call *call, kana_encoding lookup_encoding, const kana
                 // of the katakana's step (9 instructions a value less on the
                 // EUC-JP corpus, none more on the mixed one).
                 const uint32_t length = kana_euc_other.length[p[0]];
-                if (length == 2 && remaining >= 2) {
+                if (length == 2 && p < last) {
                     std::memcpy(out, p, 2);  // a character of two bytes
                     out += 2;
                     p += 2;
@@ -303,7 +329,7 @@ uint8_t *scan(const format_call *call, kana_encoding lookup_encoding, const kana
                 }
                 entry = KANA_STEP_PLAIN;  // SS3, or a character cut by the limit
             } else {
-                entry = kana_step_entry<Table>(p, remaining);
+                entry = kana_step_entry<Table>(p, last);
             }
             if ((entry & KANA_STEP_RARE) == 0) [[likely]] {
                 // The piece's letters and length in one load.
@@ -315,7 +341,7 @@ uint8_t *scan(const format_call *call, kana_encoding lookup_encoding, const kana
                 p += static_cast<size_t>(entry >> KANA_STEP_UNITS_SHIFT) * w;
                 // Tested here as well, where the step ends: 1 to 3
                 // instructions a value less (gcc lays the loop out anew).
-                if (p >= end)
+                if (p > last)
                     break;
                 continue;
             }
@@ -333,7 +359,7 @@ uint8_t *scan(const format_call *call, kana_encoding lookup_encoding, const kana
                 continue;
             }
             if (Table == kana_encoding::ebcdic && (entry & KANA_STEP_PLAIN) != 0) {
-                const size_t length = copy_section(p, out, end, out_end);
+                const size_t length = copy_section(call, p, out);
                 if (length != 0) {
                     p += length;
                     out += length;
@@ -341,7 +367,7 @@ uint8_t *scan(const format_call *call, kana_encoding lookup_encoding, const kana
                 }
             }
             if ((entry & KANA_STEP_PLAIN) == 0) {
-                const kana_step rare = kana_step_rare<Table>(entry, p, remaining);
+                const kana_step rare = kana_step_rare<Table>(entry, p, static_cast<int32_t>(last + 1 - p));
                 if (rare.row >= 0) {
                     out = write_romaji(out, rare.row, 4);
                 } else {
@@ -352,12 +378,12 @@ uint8_t *scan(const format_call *call, kana_encoding lookup_encoding, const kana
                 continue;
             }
         }
-        const step_taken taken = plain_step<Table, Agreed>(call, lookup_encoding, walked, step, p, out, end, out_end);
+        const step_taken taken = plain_step<Table, Agreed>(call, lookup_encoding, walked, step, p, out);
         if (taken.consumed < 0)
             break;
         p += taken.consumed;
         out += taken.written;
-    } while (p < end);
+    } while (p <= last);
     return out;
 }
 
@@ -400,13 +426,11 @@ int32_t kana_format(format_call *call)
     const int32_t lookup_answer = host_setting_int(SETTING_DBCS_TYPE);
     const int32_t table_answer = host_setting_int(SETTING_DBCS_TYPE);
 
-    // The field is output_length bytes; a host that passes less than the
-    // width still gets nothing written past its field.  The scan limit and
-    // the room are taken before the field is written.
-    const int32_t field = call->output_length > 0 ? call->output_length : 0;
-    const int32_t room = call->width < field ? call->width : field;
-    const int32_t n = call->width < call->input_length ? call->width : call->input_length;
-    blank_field(call->output, field);
+    // The scan limit and the room are taken before the field is written.
+    const call_limits limits = limits_of(call);
+    const int32_t room = limits.room;
+    const int32_t n = limits.n;
+    blank_field(call->output, limits.field);
     if (n <= 0) [[unlikely]] {
         call->result_length = 0;  // nothing to scan: the field is blank
         return 0;

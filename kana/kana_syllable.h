@@ -431,26 +431,29 @@ static_assert(kana_second_in_reach_as_counted());
 
 // The entry of the step table for the unit at p in `Encoding`
 // (kana_encoding::sjis, kana_encoding::ebcdic or kana_encoding::euc_jp) with double-byte mode
-// on and `remaining` bytes before the scan limit, at least one; in EUC-JP
+// on and `last` the last byte before the scan limit (p <= last); in EUC-JP
 // the first unit has SS2.  Where none of KANA_STEP_RARE is set, the
 // syllable of row (entry & KANA_STEP_ROW) - 1 takes entry >>
 // KANA_STEP_UNITS_SHIFT units; otherwise kana_step_rare says what to do.
 // The second byte is read as NUL where the second unit is out of reach (in
-// EUC-JP, also where it has no SS2).  Reads no byte at or beyond the scan
-// limit.
+// EUC-JP, also where it has no SS2).  Reads no byte past `last`.  The scan
+// keeps `last` rather than the bytes left, so that the test of the second
+// unit's reach is one comparison of two pointers it holds.
 template <kana_encoding Encoding>
-inline uint32_t kana_step_entry(const uint8_t *p, size_t remaining)
+inline uint32_t kana_step_entry(const uint8_t *p, const uint8_t *last)
 {
     constexpr const auto &steps = kana_steps_of<kana_form_of(Encoding).steps>;
     if constexpr (Encoding == kana_encoding::euc_jp) {
-        if (kana_euc_second_in_reach(remaining)) [[likely]] {
+        // The bytes after p: kana_euc_second_in_reach of one more.
+        const auto after = static_cast<size_t>(last - p);
+        if (after > 4 || after == 3) [[likely]] {
             const size_t row = steps.start[p[1]];
             return steps.of[p[2] == EUC_SS2 ? row + p[3] : row];
         }
         // The first unit alone, or just its SS2.
-        return remaining >= 2 ? steps.of[steps.start[p[1]]] : KANA_STEP_PLAIN;
+        return after >= 1 ? steps.of[steps.start[p[1]]] : KANA_STEP_PLAIN;
     } else {
-        const size_t b2 = remaining >= 2 ? p[1] : 0;
+        const size_t b2 = p < last ? p[1] : 0;
         return steps.of[steps.start[p[0]] + b2];
     }
 }

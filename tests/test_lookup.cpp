@@ -318,7 +318,7 @@ int32_t one_step_failures()
                                 p[2 * u] = u == 0 || (ss2 >> (u - 1) & 1) ? EUC_SS2 : 0xB4;
                             p[u * w + w - 1] = kana[u];
                         }
-                        const uint32_t entry = kana_step_entry<Encoding>(p, static_cast<size_t>(remaining));
+                        const uint32_t entry = kana_step_entry<Encoding>(p, p + remaining - 1);
                         const plain_result expected = plain_step(Encoding, p, remaining);
                         if (entry & KANA_STEP_PLAIN) {
                             if (!kana_piece_may_start(kana_form_of(Encoding).steps, p[w - 1]) &&
