@@ -210,6 +210,36 @@ inline call_limits limits_of(const format_call *call)
     return length;
 }
 
+// EBCDIC, double-byte mode on, shift-out at p: a section whose shift-in is
+// among the eight bytes after it, found in one eight-byte look and copied
+// with two stores, the blanks after it laid back with a third (a section of
+// mixed text is a name of two or three kanji: 6 or 8 bytes).  Where the
+// nine bytes are not all before the scan limit, the field has not 17 bytes
+// of room left, or the section is longer, copy_section decides.  Returns
+// the section's length, or 0.
+[[gnu::always_inline]] inline size_t copy_short_section(const format_call *call, const uint8_t *p, uint8_t *out,
+                                                        const uint8_t *last, const uint8_t *out_room_end)
+{
+    constexpr uint64_t ONES = 0x0101010101010101;
+    constexpr uint64_t HIGHS = 0x8080808080808080;
+    constexpr uint64_t EIGHT_BLANKS = 0x2020202020202020;
+    if (last - p < 8 || out_room_end - out < 17)
+        return copy_section(call, p, out);
+    uint64_t word;
+    std::memcpy(&word, p + 1, 8);
+    // A byte of x is zero where the word holds a shift-in; the lowest bit
+    // of found is the first such byte's (the bits above it may be wrong).
+    const uint64_t x = word ^ (ONES * EBCDIC_SHIFT_IN);
+    const uint64_t found = (x - ONES) & ~x & HIGHS;
+    if (found == 0)
+        return copy_section(call, p, out);
+    const auto length = static_cast<size_t>(__builtin_ctzll(found) / 8 + 2);
+    out[0] = p[0];
+    std::memcpy(out + 1, &word, 8);
+    std::memcpy(out + length, &EIGHT_BLANKS, 8);
+    return length;
+}
+
 // One step by the segmentation rule itself and then the lookup, for the
 // step's answers at p, writing at out: every step the one-step tables do
 // not take.  In a scan whose call and table answers agree (Agreed), the
@@ -228,7 +258,7 @@ template <kana_encoding Table, bool Agreed>
     const int32_t w = Agreed ? kana_form_of(Table).unit_width : walked->unit_width;
     const auto remaining = static_cast<int32_t>(end - p);
     const auto left = static_cast<int32_t>(out_end - out);
-    const int32_t units = kana_segment(step.dbcs, step.encoding(), w, p, remaining);
+    const int32_t units = kana_segment(step.dbcs(), step.encoding(), w, p, remaining);
     int32_t row = -1;
     int32_t length = units == -1 ? 1 : w;
     const bool whole = units < -1;
@@ -290,6 +320,11 @@ uint8_t *scan(const format_call *call, kana_encoding lookup_encoding, const kana
               int32_t room)
 {
     constexpr auto w = static_cast<size_t>(kana_form_of(Table).unit_width);
+    // The answers of the common step, mode on and the table's encoding as
+    // the host most often answers it: one comparison of the step's word (3
+    // to 5 instructions a step less than testing each answer); any other
+    // word is tested answer by answer.
+    constexpr uint64_t common = kana_answers_of(1, dbcs_type_of(Table));
     // Pointers in place of indices: fewer values to keep across the host
     // calls of each step, so that they stay in registers.
     const uint8_t *p = call->input;
@@ -305,10 +340,12 @@ uint8_t *scan(const format_call *call, kana_encoding lookup_encoding, const kana
     // value less in every encoding).
     do {
         const kana_step_answers step = kana_ask_step_answers();
-        if (Agreed && step.dbcs == 1 && step.encoding() == Table && (Roomy || out < out_four)) {
+        if (Agreed && (step.word == common || (step.dbcs() == 1 && step.encoding() == Table)) &&
+            (Roomy || out < out_four)) {
             // Double-byte mode and the table's encoding, four bytes of room:
             // segmentation and lookup in one step, the romaji in one store.
             uint32_t entry;
+            uint32_t second = 0;  // a one-byte unit's second byte, as the table read it
             if (Table == kana_encoding::euc_jp && p[0] != EUC_SS2) [[unlikely]] {
                 // A byte or a character of EUC-JP's own, copied without the
                 // plain step: about 500 instructions a value less on the mixed
@@ -328,8 +365,11 @@ uint8_t *scan(const format_call *call, kana_encoding lookup_encoding, const kana
                     continue;
                 }
                 entry = KANA_STEP_PLAIN;  // SS3, or a character cut by the limit
-            } else {
+            } else if (Table == kana_encoding::euc_jp) {
                 entry = kana_step_entry<Table>(p, last);
+            } else {
+                second = kana_second_byte(p, last);
+                entry = kana_step_at(kana_steps_of<Table>, p[0], second);
             }
             if ((entry & KANA_STEP_RARE) == 0) [[likely]] {
                 // The piece's letters and length in one load.
@@ -353,13 +393,13 @@ uint8_t *scan(const format_call *call, kana_encoding lookup_encoding, const kana
                 // Shift-JIS corpus).
                 const size_t length = Table == kana_encoding::euc_jp ? w : (entry & KANA_STEP_UNITS) >> KANA_STEP_UNITS_SHIFT;
                 out[0] = p[0];
-                out[1] = length == 2 ? p[1] : BLANK;
+                out[1] = static_cast<uint8_t>(length == 2 ? (Table == kana_encoding::euc_jp ? p[1] : second) : BLANK);
                 out += length;
                 p += length;
                 continue;
             }
             if (Table == kana_encoding::ebcdic && (entry & KANA_STEP_PLAIN) != 0) {
-                const size_t length = copy_section(call, p, out);
+                const size_t length = copy_short_section(call, p, out, last, call->output + room);
                 if (length != 0) {
                     p += length;
                     out += length;

@@ -439,6 +439,13 @@ static_assert(kana_second_in_reach_as_counted());
 // EUC-JP, also where it has no SS2).  Reads no byte past `last`.  The scan
 // keeps `last` rather than the bytes left, so that the test of the second
 // unit's reach is one comparison of two pointers it holds.
+// The second byte a step of a one-byte unit reads: p[1], or NUL where it
+// lies past `last`.
+inline uint32_t kana_second_byte(const uint8_t *p, const uint8_t *last)
+{
+    return p < last ? p[1] : 0;
+}
+
 template <kana_encoding Encoding>
 inline uint32_t kana_step_entry(const uint8_t *p, const uint8_t *last)
 {
@@ -453,8 +460,7 @@ inline uint32_t kana_step_entry(const uint8_t *p, const uint8_t *last)
         // The first unit alone, or just its SS2.
         return after >= 1 ? steps.of[steps.start[p[1]]] : KANA_STEP_PLAIN;
     } else {
-        const size_t b2 = p < last ? p[1] : 0;
-        return steps.of[steps.start[p[0]] + b2];
+        return steps.of[steps.start[p[0]] + kana_second_byte(p, last)];
     }
 }
 
