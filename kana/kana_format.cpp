@@ -258,7 +258,7 @@ template <kana_encoding Table, bool Agreed>
     const int32_t w = Agreed ? kana_form_of(Table).unit_width : walked->unit_width;
     const auto remaining = static_cast<int32_t>(end - p);
     const auto left = static_cast<int32_t>(out_end - out);
-    const int32_t units = kana_segment(step.dbcs(), step.encoding(), w, p, remaining);
+    const int32_t units = kana_segment(step.dbcs, step.encoding(), w, p, remaining);
     int32_t row = -1;
     int32_t length = units == -1 ? 1 : w;
     const bool whole = units < -1;
@@ -320,11 +320,6 @@ uint8_t *scan(const format_call *call, kana_encoding lookup_encoding, const kana
               int32_t room)
 {
     constexpr auto w = static_cast<size_t>(kana_form_of(Table).unit_width);
-    // The answers of the common step, mode on and the table's encoding as
-    // the host most often answers it: one comparison of the step's word (3
-    // to 5 instructions a step less than testing each answer); any other
-    // word is tested answer by answer.
-    constexpr uint64_t common = kana_answers_of(1, dbcs_type_of(Table));
     // Pointers in place of indices: fewer values to keep across the host
     // calls of each step, so that they stay in registers.
     const uint8_t *p = call->input;
@@ -340,8 +335,7 @@ uint8_t *scan(const format_call *call, kana_encoding lookup_encoding, const kana
     // value less in every encoding).
     do {
         const kana_step_answers step = kana_ask_step_answers();
-        if (Agreed && (step.word == common || (step.dbcs() == 1 && step.encoding() == Table)) &&
-            (Roomy || out < out_four)) {
+        if (Agreed && step.dbcs == 1 && step.encoding() == Table && (Roomy || out < out_four)) {
             // Double-byte mode and the table's encoding, four bytes of room:
             // segmentation and lookup in one step, the romaji in one store.
             uint32_t entry;
@@ -353,15 +347,17 @@ uint8_t *scan(const format_call *call, kana_encoding lookup_encoding, const kana
                 // look at the katakana's second unit, and laid out of the way
                 // of the katakana's step (9 instructions a value less on the
                 // EUC-JP corpus, none more on the mixed one).
-                const uint32_t length = kana_euc_other.length[p[0]];
-                if (length == 2 && p < last) {
-                    std::memcpy(out, p, 2);  // a character of two bytes
-                    out += 2;
-                    p += 2;
-                    continue;
-                }
-                if (length == 1) {
-                    *out++ = *p++;  // a byte
+                // A byte or a character of two bytes, copied where all of it
+                // lies before the scan limit (one comparison: length 0 wraps
+                // round), with two stores whatever the length, which follows
+                // the text: after a byte its copy again, which the next step
+                // writes over, or the scan lays a blank on as it ends.
+                const size_t length = kana_euc_other.length[p[0]];
+                if (length - 1 <= static_cast<size_t>(last - p)) {
+                    out[0] = p[0];
+                    out[1] = p[length - 1];
+                    out += length;
+                    p += length;
                     continue;
                 }
                 entry = KANA_STEP_PLAIN;  // SS3, or a character cut by the limit
@@ -424,6 +420,9 @@ uint8_t *scan(const format_call *call, kana_encoding lookup_encoding, const kana
         p += taken.consumed;
         out += taken.written;
     } while (p <= last);
+    // The byte past the text may hold a copied byte again (EUC-JP).
+    if (Table == kana_encoding::euc_jp && out < call->output + room)
+        *out = BLANK;
     return out;
 }
 

@@ -138,28 +138,12 @@ constexpr int32_t kana_segment(uint8_t dbcs, kana_encoding e, int32_t w, const u
 // segmentation in this order: the step's mode and the step's encoding.  The
 // encoding is kept as answered and turned into one where it is used, so
 // that a test of it against one encoding stays one comparison.
-//
-// Both are read as they lie in memory after the second query: the mode's
-// cell is the 8 bytes at 0, the encoding's the 8 bytes at 4 (cleared after
-// the mode's answer is in, which takes byte 0 alone), so that the word at 0
-// holds the mode's byte, three bytes of its cell and the encoding's four.
-// One comparison of that word tells the common step (kana_answers_of).
 struct kana_step_answers {
-    uint64_t word;
+    uint8_t dbcs;       // SETTING_DBCS
+    int32_t dbcs_type;  // SETTING_DBCS_TYPE
 
-    constexpr uint8_t dbcs() const { return static_cast<uint8_t>(word); }  // SETTING_DBCS
-    constexpr int32_t dbcs_type() const { return static_cast<int32_t>(word >> 32); }  // SETTING_DBCS_TYPE
-    constexpr kana_encoding encoding() const { return encoding_of_dbcs_type(dbcs_type()); }
+    constexpr kana_encoding encoding() const { return encoding_of_dbcs_type(dbcs_type); }
 };
-
-// The word of a host that writes `dbcs` into the mode's first byte and
-// `dbcs_type` into the encoding's cell: a step whose word is this one has
-// these answers (a word that differs may still have them, where the host
-// wrote more than the mode's one byte).
-constexpr uint64_t kana_answers_of(uint8_t dbcs, int32_t dbcs_type)
-{
-    return dbcs | static_cast<uint64_t>(static_cast<uint32_t>(dbcs_type)) << 32;
-}
 
 // The address of a cell in the frame, worked out where it is passed: the
 // asm's lea keeps the compiler from holding it in a register that the scan
@@ -171,17 +155,21 @@ inline uint8_t *kana_cell_at(uint8_t *cell)
     return at;
 }
 
+// Each answer in a cell of its own and read after the second query, so
+// that the first is kept in memory across the second call and not in a
+// register of the scan's.  Each is read as the host wrote it (one byte, four
+// bytes), so that the load takes it straight from the host's store.
 inline kana_step_answers kana_ask_step_answers()
 {
-    uint8_t cells[12];
+    uint8_t cells[16];
     uint8_t *const mode = kana_cell_at(cells);
     std::memset(mode, 0, 8);
     host_get_setting(mode, SETTING_DBCS);
-    uint8_t *const type = kana_cell_at(cells + 4);
+    uint8_t *const type = kana_cell_at(cells + 8);
     std::memset(type, 0, 8);
     host_get_setting(type, SETTING_DBCS_TYPE);
-    kana_step_answers answers;
-    std::memcpy(&answers.word, cells, sizeof answers.word);
+    kana_step_answers answers{cells[0], 0};
+    std::memcpy(&answers.dbcs_type, cells + 8, sizeof answers.dbcs_type);
     return answers;
 }
 
@@ -193,5 +181,5 @@ inline int32_t kana_unit_count(const kana_table *table, const uint8_t *input, in
                                int32_t remaining)
 {
     const kana_step_answers step = kana_ask_step_answers();
-    return kana_segment(step.dbcs(), step.encoding(), table->unit_width, input + position, remaining);
+    return kana_segment(step.dbcs, step.encoding(), table->unit_width, input + position, remaining);
 }

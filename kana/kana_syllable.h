@@ -451,9 +451,13 @@ inline uint32_t kana_step_entry(const uint8_t *p, const uint8_t *last)
 {
     constexpr const auto &steps = kana_steps_of<kana_form_of(Encoding).steps>;
     if constexpr (Encoding == kana_encoding::euc_jp) {
-        // The bytes after p: kana_euc_second_in_reach of one more.
+        // The bytes after p: kana_euc_second_in_reach of one more, tested
+        // as "three or more, but for four" so that the first test changes
+        // only at the value's last unit and the second almost never (in
+        // place of "more than four or three": about two mispredicted
+        // branches a value less on the EUC-JP corpus).
         const auto after = static_cast<size_t>(last - p);
-        if (after > 4 || after == 3) [[likely]] {
+        if (after >= 3 && after != 4) [[likely]] {
             const size_t row = steps.start[p[1]];
             return steps.of[p[2] == EUC_SS2 ? row + p[3] : row];
         }
