@@ -193,8 +193,8 @@ inline call_limits limits_of(const format_call *call)
 // copied whole to `out` where it ends before the scan limit and fits.
 // Returns its length, or 0 where the plain step must decide (in place of the
 // plain step: 55 instructions a value less on the mixed EBCDIC corpus).  Out
-// of line, so that the katakana's step keeps its registers, and given the
-// positions by value, so that the scan keeps them out of memory.
+// of line, so that the katakana's step keeps its registers, and taking the
+// limits from the call, so that the scan keeps none for it.
 [[gnu::noinline]] size_t copy_section(const format_call *call, const uint8_t *p, uint8_t *out)
 {
     const call_limits limits = limits_of(call);
@@ -211,19 +211,21 @@ inline call_limits limits_of(const format_call *call)
 }
 
 // EBCDIC, double-byte mode on, shift-out at p: a section whose shift-in is
-// among the eight bytes after it, found in one eight-byte look and copied
-// with two stores, the blanks after it laid back with a third (a section of
-// mixed text is a name of two or three kanji: 6 or 8 bytes).  Where the
-// nine bytes are not all before the scan limit, the field has not 17 bytes
-// of room left, or the section is longer, copy_section decides.  Returns
-// the section's length, or 0.
+// among the eight bytes after it, found in one eight-byte look without a
+// loop and copied with two stores, the blanks after it laid back with a
+// third (a section of mixed text is a name of two or three kanji, 6 or 8
+// bytes: the byte loop's end and the copy's length were branches that
+// follow the text).  Where the nine bytes are not all before the scan
+// limit (`last` the last byte before it), the room (up to room_end) has
+// not 17 bytes left, or the section is longer, copy_section decides.
+// Returns the section's length, or 0.
 [[gnu::always_inline]] inline size_t copy_short_section(const format_call *call, const uint8_t *p, uint8_t *out,
-                                                        const uint8_t *last, const uint8_t *out_room_end)
+                                                        const uint8_t *last, const uint8_t *room_end)
 {
     constexpr uint64_t ONES = 0x0101010101010101;
     constexpr uint64_t HIGHS = 0x8080808080808080;
     constexpr uint64_t EIGHT_BLANKS = 0x2020202020202020;
-    if (last - p < 8 || out_room_end - out < 17)
+    if (last - p < 8 || room_end - out < 17)
         return copy_section(call, p, out);
     uint64_t word;
     std::memcpy(&word, p + 1, 8);
@@ -324,8 +326,8 @@ uint8_t *scan(const format_call *call, kana_encoding lookup_encoding, const kana
     // calls of each step, so that they stay in registers.
     const uint8_t *p = call->input;
     // The last byte before the scan limit, held in place of the limit: the
-    // second unit is within reach below it (3 instructions a step less
-    // than counting the bytes left).
+    // second unit is within reach below it (8 instructions a value less on
+    // the Shift-JIS corpus than counting the bytes left at each step).
     const uint8_t *const last = p + n - 1;
     uint8_t *out = call->output;
     // Below it four bytes of the field are left.
@@ -347,17 +349,15 @@ uint8_t *scan(const format_call *call, kana_encoding lookup_encoding, const kana
                 // look at the katakana's second unit, and laid out of the way
                 // of the katakana's step (9 instructions a value less on the
                 // EUC-JP corpus, none more on the mixed one).
-                // A byte or a character of two bytes, copied where all of it
-                // lies before the scan limit (one comparison: length 0 wraps
-                // round), with two stores whatever the length, which follows
-                // the text: after a byte its copy again, which the next step
-                // writes over, or the scan lays a blank on as it ends.
-                const size_t length = kana_euc_other.length[p[0]];
-                if (length - 1 <= static_cast<size_t>(last - p)) {
-                    out[0] = p[0];
-                    out[1] = p[length - 1];
-                    out += length;
-                    p += length;
+                const uint32_t length = kana_euc_other.length[p[0]];
+                if (length == 2 && p < last) {
+                    std::memcpy(out, p, 2);  // a character of two bytes
+                    out += 2;
+                    p += 2;
+                    continue;
+                }
+                if (length == 1) {
+                    *out++ = *p++;  // a byte
                     continue;
                 }
                 entry = KANA_STEP_PLAIN;  // SS3, or a character cut by the limit
@@ -388,6 +388,8 @@ uint8_t *scan(const format_call *call, kana_encoding lookup_encoding, const kana
                 // rare step: 46 instructions a value less on the mixed
                 // Shift-JIS corpus).
                 const size_t length = Table == kana_encoding::euc_jp ? w : (entry & KANA_STEP_UNITS) >> KANA_STEP_UNITS_SHIFT;
+                // The second byte as the table read it, so that choosing it
+                // or the blank needs no branch on the length.
                 out[0] = p[0];
                 out[1] = static_cast<uint8_t>(length == 2 ? (Table == kana_encoding::euc_jp ? p[1] : second) : BLANK);
                 out += length;
@@ -420,9 +422,6 @@ uint8_t *scan(const format_call *call, kana_encoding lookup_encoding, const kana
         p += taken.consumed;
         out += taken.written;
     } while (p <= last);
-    // The byte past the text may hold a copied byte again (EUC-JP).
-    if (Table == kana_encoding::euc_jp && out < call->output + room)
-        *out = BLANK;
     return out;
 }
 

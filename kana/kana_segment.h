@@ -145,32 +145,11 @@ struct kana_step_answers {
     constexpr kana_encoding encoding() const { return encoding_of_dbcs_type(dbcs_type); }
 };
 
-// The address of a cell in the frame, worked out where it is passed: the
-// asm's lea keeps the compiler from holding it in a register that the scan
-// needs across the host calls (it is one instruction either way).
-inline uint8_t *kana_cell_at(uint8_t *cell)
-{
-    uint8_t *at;
-    asm volatile("lea %1, %0" : "=r"(at) : "m"(*cell));
-    return at;
-}
-
-// Each answer in a cell of its own and read after the second query, so
-// that the first is kept in memory across the second call and not in a
-// register of the scan's.  Each is read as the host wrote it (one byte, four
-// bytes), so that the load takes it straight from the host's store.
 inline kana_step_answers kana_ask_step_answers()
 {
-    uint8_t cells[16];
-    uint8_t *const mode = kana_cell_at(cells);
-    std::memset(mode, 0, 8);
-    host_get_setting(mode, SETTING_DBCS);
-    uint8_t *const type = kana_cell_at(cells + 8);
-    std::memset(type, 0, 8);
-    host_get_setting(type, SETTING_DBCS_TYPE);
-    kana_step_answers answers{cells[0], 0};
-    std::memcpy(&answers.dbcs_type, cells + 8, sizeof answers.dbcs_type);
-    return answers;
+    const uint8_t dbcs = host_setting_byte(SETTING_DBCS);
+    const int32_t dbcs_type = host_setting_int(SETTING_DBCS_TYPE);
+    return {dbcs, dbcs_type};
 }
 
 // kana_segment for the unit at input[position], with `remaining` bytes (at
