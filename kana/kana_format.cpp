@@ -376,8 +376,11 @@ uint8_t *scan(const format_call *call, kana_encoding lookup_encoding, const kana
                 out += static_cast<size_t>(piece >> 32);
                 p += static_cast<size_t>(entry >> KANA_STEP_UNITS_SHIFT) * w;
                 // Tested here as well, where the step ends: 1 to 3
-                // instructions a value less (gcc lays the loop out anew).
-                if (p > last)
+                // instructions a value less (gcc lays the loop out anew);
+                // marked unlikely, the step goes on to the next with one
+                // branch (2 to 4 instructions a value less in every
+                // encoding, with the byte copied before it).
+                if (p > last) [[unlikely]]
                     break;
                 continue;
             }
@@ -388,10 +391,12 @@ uint8_t *scan(const format_call *call, kana_encoding lookup_encoding, const kana
                 // rare step: 46 instructions a value less on the mixed
                 // Shift-JIS corpus).
                 const size_t length = Table == kana_encoding::euc_jp ? w : (entry & KANA_STEP_UNITS) >> KANA_STEP_UNITS_SHIFT;
-                // The second byte as the table read it, so that choosing it
-                // or the blank needs no branch on the length.
+                // The second byte as the table read it, whatever the
+                // length: after a single byte, the byte after it, which the
+                // next step writes over or the scan lays a blank on as it
+                // ends.
                 out[0] = p[0];
-                out[1] = static_cast<uint8_t>(length == 2 ? (Table == kana_encoding::euc_jp ? p[1] : second) : BLANK);
+                out[1] = static_cast<uint8_t>(Table == kana_encoding::euc_jp ? (length == 2 ? p[1] : BLANK) : second);
                 out += length;
                 p += length;
                 continue;
@@ -422,6 +427,11 @@ uint8_t *scan(const format_call *call, kana_encoding lookup_encoding, const kana
         p += taken.consumed;
         out += taken.written;
     } while (p <= last);
+    // The byte past the text may hold a copied byte's next; it lies within
+    // the room: the field holds the most the value can become (Roomy), or
+    // the copy was made with four bytes of room left.
+    if (Table != kana_encoding::euc_jp && (Roomy || (room >= 4 && out <= out_four)))
+        *out = BLANK;
     return out;
 }
 
