@@ -365,7 +365,7 @@ uint8_t *scan(const format_call *call, kana_encoding lookup_encoding, const kana
                 entry = kana_step_entry<Table>(p, last);
             } else {
                 second = kana_second_byte(p, last);
-                entry = kana_step_at(kana_steps_of<Table>, p[0], second);
+                entry = kana_step_at(kana_steps_of<kana_form_of(Table).steps>, p[0], second);
             }
             if ((entry & KANA_STEP_RARE) == 0) [[likely]] {
                 // The piece's letters and length in one load.
