@@ -6,6 +6,14 @@
 # copy NOT SOUND: a damaged module can loop, which no check can tell.  A
 # signal, another exit status or a missing verdict fails the test.
 #
+# Under Wine, on a machine loaded with the other tests, a run now and then
+# ends with exit status 1 and nothing at all on either stream, even for a
+# copy whose changed byte nothing reads (twice in some 2,000 runs of the
+# suite's; never in 128 runs of the same copy at once on an idle machine):
+# Wine's start of the program, not kanafmt, which ends each of these runs
+# with a line of its own.  Such a run is run once more, and counted; the
+# second must end in words.
+#
 # Built with the address sanitizer, the module runs the sanitizer's own
 # set-up as it loads, which stops a damaged copy with its report and exit 1
 # before kanafmt sees a fault: that counts as an end in words too.
@@ -29,6 +37,20 @@ set(run_refused 0)
 set(run_faulted 0)
 set(run_sanitizer 0)
 set(run_hung 0)
+set(reruns 0)
+
+# Runs the command; under the emulator, once more where it ended with exit
+# status 1 and wrote nothing (see above).
+macro(run_program seconds)
+    execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err
+        TIMEOUT ${seconds})
+    if(EMULATOR AND status STREQUAL "1" AND out STREQUAL "" AND err STREQUAL "")
+        math(EXPR reruns "${reruns} + 1")
+        execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err
+            TIMEOUT ${seconds})
+    endif()
+endmacro()
+
 foreach(copy IN LISTS copies)
     math(EXPR keep "${index} % ${STEP}")
     math(EXPR index "${index} + 1")
@@ -36,8 +58,7 @@ foreach(copy IN LISTS copies)
         continue()
     endif()
     get_filename_component(name "${copy}" NAME)
-    execute_process(COMMAND ${EMULATOR} "${PROGRAM}" --about "${copy}"
-        RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 120)
+    run_program(120 ${EMULATOR} "${PROGRAM}" --about "${copy}")
     set(not_sound OFF)
     if(status STREQUAL "1" AND out MATCHES "\nverdict +NOT SOUND: [^\n]+\n$")
         math(EXPR about_not_sound "${about_not_sound} + 1")
@@ -47,8 +68,7 @@ foreach(copy IN LISTS copies)
     else()
         string(APPEND bad "--about ${name}: ended with '${status}'\n${out}${err}\n")
     endif()
-    execute_process(COMMAND ${EMULATOR} "${PROGRAM}" --utf8 --module "${copy}" "${INPUT}"
-        RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 30)
+    run_program(30 ${EMULATOR} "${PROGRAM}" --utf8 --module "${copy}" "${INPUT}")
     if(status STREQUAL "0")
         math(EXPR run_ran "${run_ran} + 1")
     elseif(status STREQUAL "1" AND err MATCHES "^kanafmt: [^\n]*${name}[^\n]*\n$" AND NOT err MATCHES " faulted with ")
@@ -64,7 +84,8 @@ foreach(copy IN LISTS copies)
     endif()
 endforeach()
 message(STATUS "--about: ${about_not_sound} NOT SOUND, ${about_sound} sound; --module: ${run_refused} refused, "
-    "${run_faulted} faulted, ${run_ran} ran, ${run_hung} stopped after 30 s, ${run_sanitizer} stopped by the sanitizer")
+    "${run_faulted} faulted, ${run_ran} ran, ${run_hung} stopped after 30 s, ${run_sanitizer} stopped by the sanitizer; "
+    "${reruns} run again after exit status 1 and no output under the emulator")
 if(bad)
     message(FATAL_ERROR "${bad}")
 endif()
