@@ -90,13 +90,7 @@ std::vector<contestant> per_value_contestants()
 {
     std::vector<contestant> cs;
     auto add = [&](const std::string &name, const loaded_corpus &lc, std::function<void()> pass) {
-        contestant c;
-        c.name = name;
-        c.prepare = [&lc] { lean::answer(1, lc.dbcs_type); };
-        c.pass = std::move(pass);
-        c.values = lc.values.values.size();
-        c.bytes = lc.values.bytes;
-        cs.push_back(std::move(c));
+        cs.push_back(lean::contestant_on(name, lc.dbcs_type, lc.values, std::move(pass)));
     };
     for (int e = 0; e < 3; e++) {
         const std::string enc = encoding_option(ENCODINGS[e]);

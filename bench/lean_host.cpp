@@ -61,4 +61,16 @@ host::host()
     std::memcpy(context_bytes_ + standin::CONTEXT_ALLOCATOR, &allocator, 8);
 }
 
+contestant contestant_on(const std::string &name, int32_t dbcs_type, const corpus &values,
+                         std::function<void()> pass)
+{
+    contestant c;
+    c.name = name;
+    c.prepare = [dbcs_type] { answer(1, dbcs_type); };
+    c.pass = std::move(pass);
+    c.values = values.values.size();
+    c.bytes = values.bytes;
+    return c;
+}
+
 }  // namespace lean

@@ -12,6 +12,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string>
+
+#include "corpus_file.h"
+#include "turns.h"
 
 namespace lean {
 
@@ -39,5 +44,11 @@ private:
 // The answers every lean host gives, on every thread: SETTING_DBCS and
 // SETTING_DBCS_TYPE.  Set only while no format call runs.
 void answer(uint8_t dbcs, int32_t dbcs_type);
+
+// A contestant of the runs in turns that makes one pass over `values` on the
+// lean host, which answers double-byte mode on and `dbcs_type` before each
+// run.
+contestant contestant_on(const std::string &name, int32_t dbcs_type, const corpus &values,
+                         std::function<void()> pass);
 
 }  // namespace lean

@@ -120,13 +120,7 @@ int main(int argc, char **argv)
     for (const one_corpus &c : corpora) {
         std::vector<contestant> cs;
         auto add = [&](const std::string &name, std::function<void()> pass) {
-            contestant t;
-            t.name = name;
-            t.prepare = [&c] { lean::answer(1, c.dbcs_type); };
-            t.pass = std::move(pass);
-            t.values = c.values.values.size();
-            t.bytes = c.values.bytes;
-            cs.push_back(std::move(t));
+            cs.push_back(lean::contestant_on(name, c.dbcs_type, c.values, std::move(pass)));
         };
         add("floor", [&c] {
             uint8_t output[FIELD];
