@@ -400,12 +400,17 @@ inline constexpr kana_euc_other_table kana_euc_other = kana_derive_euc_other();
 static_assert(kana_euc_other.length[0x41] == 1 && kana_euc_other.length[0xB4] == 2 &&
               kana_euc_other.length[EUC_SS3] == 0);
 
-// EUC-JP with SS2 at the first unit and `remaining` bytes before the scan
-// limit: the second unit is within reach where four bytes are left, or six
-// or more (with five, the rule counts the odd byte as the value's end).
-constexpr bool kana_euc_second_in_reach(size_t remaining)
+// EUC-JP with SS2 at the first unit and `after` bytes after p, the first
+// byte: the second unit is within reach where three bytes follow, or five or
+// more (with four, the rule counts the odd byte as the value's end).
+// Tested as "three or more, but for four": the first test changes only at a
+// value's last unit and the second almost never, so that the branches
+// follow the value's length and not its last units (mispredicted branches
+// in the format routine 4.2 -> 1.3 a value on the EUC-JP corpus as
+// callgrind's branch simulation counts them; 3 % less time).
+constexpr bool kana_euc_second_after(size_t after)
 {
-    return remaining > 5 || remaining == 4;
+    return after >= 3 && after != 4;
 }
 
 // With the mode on, the second unit is within reach exactly where two units
@@ -419,7 +424,7 @@ constexpr bool kana_second_in_reach_as_counted()
             const uint8_t p[8] = {EUC_SS2, 0, static_cast<uint8_t>(ss2 == 1 ? EUC_SS2 : 0), 0, 0, 0, 0, 0};
             for (int32_t remaining = w; remaining <= 8; remaining++) {
                 const bool counted =
-                    w == 1 ? remaining >= 2 : kana_euc_second_in_reach(static_cast<size_t>(remaining)) && ss2 == 1;
+                    w == 1 ? remaining >= 2 : kana_euc_second_after(static_cast<size_t>(remaining - 1)) && ss2 == 1;
                 if ((kana_reach_at(1, encoding, w, p, remaining).second == 1) != counted)
                     return false;
             }
@@ -428,26 +433,6 @@ constexpr bool kana_second_in_reach_as_counted()
     return true;
 }
 static_assert(kana_second_in_reach_as_counted());
-
-// kana_euc_second_in_reach for `after` bytes after the first unit's SS2,
-// tested as "three or more, but for four": the first test changes only at a
-// value's last unit and the second almost never, so that the branches
-// follow the value's length and not its last units (mispredicted branches
-// in the format routine 4.2 -> 1.3 a value on the EUC-JP corpus as
-// callgrind's branch simulation counts them; 3 % less time).
-constexpr bool kana_euc_second_after(size_t after)
-{
-    return after >= 3 && after != 4;
-}
-
-constexpr bool kana_euc_second_after_agrees()
-{
-    for (size_t after = 0; after < 16; after++)
-        if (kana_euc_second_after(after) != kana_euc_second_in_reach(after + 1))
-            return false;
-    return true;
-}
-static_assert(kana_euc_second_after_agrees());
 
 // The second byte a step of a one-byte unit reads: p[1], or NUL where it
 // lies past `last`, the last byte before the scan limit.
@@ -471,9 +456,8 @@ inline uint32_t kana_step_entry(const uint8_t *p, const uint8_t *last)
 {
     constexpr const auto &steps = kana_steps_of<kana_form_of(Encoding).steps>;
     if constexpr (Encoding == kana_encoding::euc_jp) {
-        // The bytes after p, tested as they are (kana_euc_second_after): 5
-        // instructions a value less on the EUC-JP corpus than adding one to
-        // them for kana_euc_second_in_reach.
+        // The bytes after p, tested as they are (5 instructions a value less
+        // on the EUC-JP corpus than the bytes left, one more).
         const auto after = static_cast<size_t>(last - p);
         if (kana_euc_second_after(after)) [[likely]] {
             const size_t row = steps.start[p[1]];
