@@ -435,10 +435,16 @@ constexpr bool kana_second_in_reach_as_counted()
 static_assert(kana_second_in_reach_as_counted());
 
 // The second byte a step of a one-byte unit reads: p[1], or NUL where it
-// lies past `last`, the last byte before the scan limit.
+// lies past `last`, the last byte before the scan limit.  The read is marked
+// likely, so that gcc lays it in the step's path and the NUL out of it
+// (laid out the other way, the step took a branch out and one back: 4 to 9
+// instructions a value less in Shift-JIS and EBCDIC, and 2 to 6 % less time
+// but for Shift-JIS katakana, 1 to 2 % more).
 inline uint32_t kana_second_byte(const uint8_t *p, const uint8_t *last)
 {
-    return p < last ? p[1] : 0;
+    if (p < last) [[likely]]
+        return p[1];
+    return 0;
 }
 
 // The entry of the step table for the unit at p in `Encoding`
