@@ -17,7 +17,7 @@
 // the exhaustive test of the steps holds every pair and triple of bytes to
 // the rule.  EUC-JP reads the Shift-JIS table on the second byte of each
 // unit once its SS2 has been checked.  With the format loop around it, the
-// Shift-JIS corpus takes 479.6 instructions a value on the lean host
+// Shift-JIS corpus takes 476.0 instructions a value on the lean host
 // (bench/notes.md has the forms tried and what each measured).
 #pragma once
 
