@@ -4,6 +4,7 @@
 #
 #   -DBUILD=dir   the build folder     -DPAGE=file   docs/kanafmt.1
 #   -DWORK=dir    the install prefix   -DVERSION=v   the project's version
+include("${CMAKE_CURRENT_LIST_DIR}/../install_into.cmake")
 find_program(MAN man)
 find_program(GROFF groff)
 if(NOT MAN OR NOT GROFF)
@@ -19,12 +20,7 @@ execute_process(COMMAND "${GROFF}" -k -man -ww -z -Tutf8 "${PAGE}"
 if(NOT status EQUAL 0 OR warnings)
     string(APPEND problems "groff on ${PAGE} (exit ${status}):\n${warnings}\n")
 endif()
-file(REMOVE_RECURSE "${WORK}")
-execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD}" --prefix "${WORK}"
-    OUTPUT_VARIABLE installed ERROR_VARIABLE installed RESULT_VARIABLE status)
-if(NOT status EQUAL 0)
-    message(FATAL_ERROR "cmake --install failed:\n${installed}")
-endif()
+install_into("${BUILD}" "${WORK}")
 if(NOT EXISTS "${WORK}/share/man/man1/kanafmt.1")
     string(APPEND problems "cmake --install put no share/man/man1/kanafmt.1 in ${WORK}\n")
 endif()

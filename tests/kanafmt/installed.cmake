@@ -7,15 +7,11 @@
 #   -DPROGRAM=name        kanafmt's file name; -DEMULATOR=... runs it (Wine)
 #   -DMODULE=name         the module's file name
 #   -DWORK=dir            the install prefix
+include("${CMAKE_CURRENT_LIST_DIR}/../install_into.cmake")
 if(EMULATOR)
     set(ENV{WINEDEBUG} "-all")
 endif()
-file(REMOVE_RECURSE "${WORK}")
-execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD}" --prefix "${WORK}"
-    OUTPUT_VARIABLE installed ERROR_VARIABLE installed RESULT_VARIABLE status)
-if(NOT status EQUAL 0)
-    message(FATAL_ERROR "cmake --install failed:\n${installed}")
-endif()
+install_into("${BUILD}" "${WORK}")
 execute_process(COMMAND ${EMULATOR} "${WORK}/${PROGRAM}" --about "${WORK}/${MODULE}"
     OUTPUT_VARIABLE about ERROR_VARIABLE err RESULT_VARIABLE status)
 execute_process(COMMAND ${EMULATOR} "${WORK}/${PROGRAM}" --utf8 INPUT_FILE "${INPUT}"
