@@ -6,13 +6,8 @@
 # copy NOT SOUND: a damaged module can loop, which no check can tell.  A
 # signal, another exit status or a missing verdict fails the test.
 #
-# Under Wine, on a machine loaded with the other tests, a run now and then
-# ends with exit status 1 and nothing at all on either stream, even for a
-# copy whose changed byte nothing reads (twice in some 2,000 runs of the
-# suite's; never in 128 runs of the same copy at once on an idle machine):
-# Wine's start of the program, not kanafmt, which ends each of these runs
-# with a line of its own.  Such a run is run once more, and counted; the
-# second must end in words.
+# A run that Wine did not start (wine_start.cmake) is run once more, and
+# counted; the second must end in words.
 #
 # Built with the address sanitizer, the module runs the sanitizer's own
 # set-up as it loads, which stops a damaged copy with its report and exit 1
@@ -20,6 +15,7 @@
 #
 #   -DPROGRAM=kanafmt -DCOPIES=dir -DINPUT=file [-DEMULATOR=...] [-DSTEP=n: every n-th copy]
 #   [-DSANITIZED=ON]
+include("${CMAKE_CURRENT_LIST_DIR}/wine_start.cmake")
 if(EMULATOR)
     set(ENV{WINEDEBUG} "-all")
 endif()
@@ -39,12 +35,12 @@ set(run_sanitizer 0)
 set(run_hung 0)
 set(reruns 0)
 
-# Runs the command; under the emulator, once more where it ended with exit
-# status 1 and wrote nothing (see above).
+# Runs the command; once more where Wine did not start it.
 macro(run_program seconds)
     execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err
         TIMEOUT ${seconds})
-    if(EMULATOR AND status STREQUAL "1" AND out STREQUAL "" AND err STREQUAL "")
+    wine_start_failed(not_started "${status}" "${out}" "${err}")
+    if(not_started)
         math(EXPR reruns "${reruns} + 1")
         execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err
             TIMEOUT ${seconds})

@@ -9,6 +9,7 @@
 #   -DFULLWIDTH=file      the examples in full-width katakana
 #   -DDATA=dir            the small inputs (tests/kanafmt/data)
 #   -DWORK=dir            where the input and the outputs are kept
+include("${CMAKE_CURRENT_LIST_DIR}/wine_start.cmake")
 file(MAKE_DIRECTORY "${WORK}")
 if(EMULATOR)
     set(ENV{WINEDEBUG} "-all")
@@ -39,9 +40,24 @@ string(REPEAT "${fullwidth}\n" 200 block)
 string(REPEAT "${block}${bad}" 26 text)
 file(WRITE "${WORK}/fullwidth.txt" "${text}")
 
+# Runs the program into name.out and name.err; once more where Wine did not
+# start it (wine_start.cmake), and says so.
 function(run name)
-    execute_process(COMMAND ${EMULATOR} "${PROGRAM}" ${ARGN}
-        OUTPUT_FILE "${WORK}/${name}.out" ERROR_FILE "${WORK}/${name}.err" RESULT_VARIABLE status)
+    foreach(attempt 1 2)
+        execute_process(COMMAND ${EMULATOR} "${PROGRAM}" ${ARGN}
+            OUTPUT_FILE "${WORK}/${name}.out" ERROR_FILE "${WORK}/${name}.err" RESULT_VARIABLE status)
+        set(not_started FALSE)
+        if(attempt EQUAL 1 AND status STREQUAL "1")
+            file(READ "${WORK}/${name}.out" out)
+            file(READ "${WORK}/${name}.err" err)
+            wine_start_failed(not_started "${status}" "${out}" "${err}")
+        endif()
+        if(NOT not_started)
+            break()
+        endif()
+        string(REPLACE ";" " " command "${ARGN}")
+        message(STATUS "${command}: exit status 1 and no output under the emulator; run again")
+    endforeach()
     set(${name}_status "${status}" PARENT_SCOPE)
 endfunction()
 
