@@ -81,7 +81,7 @@ foreach(copy IN LISTS copies)
 endforeach()
 message(STATUS "--about: ${about_not_sound} NOT SOUND, ${about_sound} sound; --module: ${run_refused} refused, "
     "${run_faulted} faulted, ${run_ran} ran, ${run_hung} stopped after 30 s, ${run_sanitizer} stopped by the sanitizer; "
-    "${reruns} run again after exit status 1 and no output under the emulator")
+    "${reruns} run again, not started under the emulator")
 if(bad)
     message(FATAL_ERROR "${bad}")
 endif()

@@ -30,6 +30,7 @@
 #include "standin/record_checks.h"
 #include "standin/standin_host.h"
 #include "standin/standin_module.h"
+#include "standin/system_error.h"
 #include "tools/kanafmt/sha256.h"
 
 namespace {
@@ -405,6 +406,7 @@ struct child_outcome {
     std::string step;                   // the step the child was at when it ended
     std::vector<std::string> foreign;   // lines the system wrote
     std::string ended;                  // how the child ended, when not normally ("SIGSEGV, ...")
+    bool started = true;                // false: kanafmt could not start the child (ended says why)
     bool late = false;                  // it was ended for taking too long
 };
 
@@ -504,7 +506,9 @@ child_outcome run_child(const std::string &path, std::FILE *out)
     HANDLE read_end = nullptr;
     HANDLE write_end = nullptr;
     if (!CreatePipe(&read_end, &write_end, &inherit, 0)) {
-        o.ended = "no pipe to a child: " + std::to_string(GetLastError());
+        o.started = false;
+        o.ended = "kanafmt could not start its check of the module: no pipe: " +
+                  standin::windows_error_text(GetLastError());
         return o;
     }
     SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
@@ -522,10 +526,12 @@ child_outcome run_child(const std::string &path, std::FILE *out)
     SetEnvironmentVariableW(variable.c_str(), L"1");
     const BOOL started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
                                         nullptr, nullptr, &start, &child);
+    const DWORD start_error = started ? 0 : GetLastError();  // before the calls below can change it
     SetEnvironmentVariableW(variable.c_str(), nullptr);
     CloseHandle(write_end);
     if (!started) {
-        o.ended = "kanafmt could not start its check of the module (error " + std::to_string(GetLastError()) + ")";
+        o.started = false;
+        o.ended = "kanafmt could not start its check of the module: " + standin::windows_error_text(start_error);
         CloseHandle(read_end);
         return o;
     }
@@ -575,12 +581,14 @@ child_outcome run_child(const std::string &path, std::FILE *out)
     child_outcome o;
     int ends[2];
     if (pipe(ends) != 0) {
-        o.ended = std::string("no pipe to a child: ") + std::strerror(errno);
+        o.started = false;
+        o.ended = std::string("kanafmt could not start its check of the module: no pipe: ") + std::strerror(errno);
         return o;
     }
     std::fflush(nullptr);
     const pid_t pid = fork();
     if (pid < 0) {
+        o.started = false;
         o.ended = std::string("kanafmt could not start its check of the module: ") + std::strerror(errno);
         close(ends[0]);
         close(ends[1]);
@@ -664,6 +672,12 @@ int about_module(const std::string &path, std::FILE *out)
     std::fflush(out);
     const child_outcome o = run_child(path, out);
     print_sums_fault(out, facts);
+    if (!o.started) {
+        // Nothing of the module has run: no verdict on it, only on this run.
+        std::fprintf(out, "FAULT           %s\n", o.ended.c_str());
+        std::fprintf(out, "verdict         NOT CHECKED: kanafmt could not start its check of the module\n");
+        return 1;
+    }
     if (!o.ended.empty()) {
         for (const std::string &l : o.foreign)
             std::fprintf(out, "FAULT           the system said: %s\n", l.c_str());
