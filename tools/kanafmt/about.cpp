@@ -53,6 +53,9 @@ constexpr char RESULT = 'R';
 // A child that has not finished after this long is ended.
 constexpr auto CHILD_TIME_LIMIT = std::chrono::seconds(60);
 
+// What the report says where the child could not be started at all.
+constexpr char NOT_STARTED[] = "kanafmt could not start its check of the module";
+
 // Set in the environment of the child run of kanafmt on Windows.
 constexpr const char *CHILD_VARIABLE = "KANAFMT_ABOUT_CHILD";
 
@@ -507,7 +510,7 @@ child_outcome run_child(const std::string &path, std::FILE *out)
     HANDLE write_end = nullptr;
     if (!CreatePipe(&read_end, &write_end, &inherit, 0)) {
         o.started = false;
-        o.ended = "kanafmt could not start its check of the module: no pipe: " +
+        o.ended = std::string(NOT_STARTED) + ": no pipe: " +
                   standin::windows_error_text(GetLastError());
         return o;
     }
@@ -531,7 +534,7 @@ child_outcome run_child(const std::string &path, std::FILE *out)
     CloseHandle(write_end);
     if (!started) {
         o.started = false;
-        o.ended = "kanafmt could not start its check of the module: " + standin::windows_error_text(start_error);
+        o.ended = std::string(NOT_STARTED) + ": " + standin::windows_error_text(start_error);
         CloseHandle(read_end);
         return o;
     }
@@ -582,14 +585,14 @@ child_outcome run_child(const std::string &path, std::FILE *out)
     int ends[2];
     if (pipe(ends) != 0) {
         o.started = false;
-        o.ended = std::string("kanafmt could not start its check of the module: no pipe: ") + std::strerror(errno);
+        o.ended = std::string(NOT_STARTED) + ": no pipe: " + std::strerror(errno);
         return o;
     }
     std::fflush(nullptr);
     const pid_t pid = fork();
     if (pid < 0) {
         o.started = false;
-        o.ended = std::string("kanafmt could not start its check of the module: ") + std::strerror(errno);
+        o.ended = std::string(NOT_STARTED) + ": " + std::strerror(errno);
         close(ends[0]);
         close(ends[1]);
         return o;
@@ -675,7 +678,7 @@ int about_module(const std::string &path, std::FILE *out)
     if (!o.started) {
         // Nothing of the module has run: no verdict on it, only on this run.
         std::fprintf(out, "FAULT           %s\n", o.ended.c_str());
-        std::fprintf(out, "verdict         NOT CHECKED: kanafmt could not start its check of the module\n");
+        std::fprintf(out, "verdict         NOT CHECKED: %s\n", NOT_STARTED);
         return 1;
     }
     if (!o.ended.empty()) {
