@@ -41,26 +41,33 @@ public:
         return 0;
     }
 
-    size_t whole_records(std::string_view bytes, bool last, uint64_t &count) override
+    // The lines of `bytes`, each line feed found once.
+    size_t whole_records(std::string_view bytes, bool last, std::vector<found_record> &into) override
     {
-        size_t n = bytes.size();
-        count = 0;
-        if (!last) {
-            // The bytes looked at before hold no line feed: a long line is
-            // looked at once, however often the buffer grows under it.
-            const size_t from = std::min(scanned_, n);
-            if (std::memchr(bytes.data() + from, '\n', n - from) == nullptr) {
-                scanned_ = n;
-                return 0;
-            }
-            while (bytes[n - 1] != '\n')
-                n--;
+        const char *p = bytes.data();
+        const size_t n = bytes.size();
+        size_t at = 0;
+        const char *from = p + std::min(scanned_, n);
+        while (const void *nl = std::memchr(from, '\n', static_cast<size_t>(p + n - from))) {
+            const size_t end = static_cast<size_t>(static_cast<const char *>(nl) - p);
+            const bool crlf = end > at && p[end - 1] == '\r';
+            found_record &f = into.emplace_back();
+            f.value_at = at;
+            f.value_length = end - at - (crlf ? 1 : 0);
+            f.end_length = crlf ? 2 : 1;
+            at = end + 1;
+            from = p + at;
         }
-        scanned_ = 0;
-        count = static_cast<uint64_t>(std::count(bytes.begin(), bytes.begin() + static_cast<ptrdiff_t>(n), '\n'));
-        if (n > 0 && bytes[n - 1] != '\n')
-            count++;  // the last line, without a line end
-        return n;
+        if (last && at < n) {
+            found_record &f = into.emplace_back();
+            f.value_at = at;
+            f.value_length = n - at;
+            at = n;
+        }
+        // The bytes looked at hold no line feed: a long line is looked at
+        // once, however often the buffer grows under it.
+        scanned_ = n - at;
+        return at;
     }
 
     bool ends_at_line_feed() const override { return true; }
@@ -88,12 +95,6 @@ public:
         return 0;
     }
 
-    size_t whole_records(std::string_view bytes, bool last, uint64_t &count) override
-    {
-        count = (bytes.size() + (last ? length_ - 1 : 0)) / length_;
-        return last ? bytes.size() : bytes.size() / length_ * length_;
-    }
-
     bool ends_at_line_feed() const override { return false; }
 
     // The record length is never over the limit, so no record comes in
@@ -106,28 +107,37 @@ private:
 
 }  // namespace
 
-size_t record_splitter::whole_records(std::string_view bytes, bool last, uint64_t &count)
+size_t record_splitter::whole_records(std::string_view bytes, bool last, std::vector<found_record> &into)
 {
     size_t whole = 0;
-    count = 0;
     record r;
     while (const size_t n = find(bytes.substr(whole), last, r)) {
+        add_found(into, bytes, r);
         whole += n;
-        count++;
     }
     return whole;
 }
 
-bool record_splitter::found(std::vector<found_record> &into)
+void add_found(std::vector<found_record> &into, std::string_view bytes, const record &r)
 {
-    into.clear();
-    return false;
+    found_record &f = into.emplace_back();
+    f.value_at = static_cast<size_t>(r.value.data() - bytes.data());
+    f.value_length = r.value.size();
+    f.end_length = static_cast<uint8_t>(r.end.size());
+    f.cut_short = r.cut_short;
+    f.over_limit = r.over_limit;
+    f.first_piece = r.first_piece;
+    f.last_piece = r.last_piece;
+    f.unframed = r.unframed;
+    f.fault = r.fault;
 }
 
 record found_record::in(std::string_view bytes) const
 {
     record r;
     r.value = bytes.substr(value_at, value_length);
+    r.end = bytes.substr(value_at + value_length, end_length);
+    r.cut_short = cut_short;
     r.over_limit = over_limit;
     r.first_piece = first_piece;
     r.last_piece = last_piece;
@@ -146,10 +156,14 @@ std::unique_ptr<record_splitter> make_fixed_splitter(size_t length)
     return std::make_unique<fixed_splitter>(length);
 }
 
-record_reader::record_reader(std::FILE *f, record_splitter &split, bool interactive, size_t max_record)
+record_reader::record_reader(std::FILE *f, record_splitter &split, bool interactive, size_t max_record,
+                             std::vector<char> &buffer)
     : file_(f), split_(split), by_line_(interactive && split.ends_at_line_feed()),
-      max_record_(std::max(max_record, split.longest_record())), buffer_(READ_CHUNK)
+      max_record_(std::max(max_record, split.longest_record())), buffer_(buffer)
 {
+    // A buffer that a long record made large goes back to one chunk.
+    if (buffer_.size() != READ_CHUNK)
+        std::vector<char>(READ_CHUNK).swap(buffer_);
     split_.begin_input();
 }
 
@@ -212,14 +226,15 @@ std::string_view bytes_of(const record &r)
 
 }  // namespace
 
-bool record_reader::next_records(size_t size, std::string_view &records, record &piece, uint64_t &count)
+bool record_reader::next_records(size_t size, std::string_view &records, std::vector<found_record> &found)
 {
-    piece = {};
-    count = 0;
+    found.clear();
+    record piece;
     if (in_piece_) {
         if (!next(piece))
             return false;
         records = bytes_of(piece);
+        add_found(found, records, piece);
         return true;
     }
     for (;;) {
@@ -228,9 +243,9 @@ bool record_reader::next_records(size_t size, std::string_view &records, record 
         // the first one however long.
         size_t n = 0;
         if (bytes.size() > size)
-            n = split_.whole_records(bytes.substr(0, size), false, count);
+            n = split_.whole_records(bytes.substr(0, size), false, found);
         if (n == 0 && (bytes.size() >= size || eof_))
-            n = split_.whole_records(bytes, eof_, count);
+            n = split_.whole_records(bytes, eof_, found);
         if (n > 0) {
             records = bytes.substr(0, n);
             start_ += n;
@@ -238,6 +253,7 @@ bool record_reader::next_records(size_t size, std::string_view &records, record 
         }
         if (take_piece(bytes, piece)) {
             records = bytes_of(piece);
+            add_found(found, records, piece);
             return true;
         }
         if (eof_)

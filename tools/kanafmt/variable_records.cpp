@@ -231,37 +231,6 @@ public:
         return rest_of_input(bytes, last, r);
     }
 
-    // The records found are kept for found(); the bytes that are no record
-    // count as one record.
-    size_t whole_records(std::string_view bytes, bool last, uint64_t &count) override
-    {
-        found_.clear();
-        count = 0;
-        size_t whole = 0;
-        record r;
-        while (const size_t n = find(bytes.substr(whole), last, r)) {
-            found_record f;
-            f.value_at = static_cast<size_t>(r.value.data() - bytes.data());
-            f.value_length = r.value.size();
-            f.over_limit = r.over_limit;
-            f.first_piece = r.first_piece;
-            f.last_piece = r.last_piece;
-            f.unframed = r.unframed;
-            f.fault = r.fault;
-            found_.push_back(std::move(f));
-            count += !r.unframed || r.first_piece ? 1 : 0;
-            whole += n;
-        }
-        return whole;
-    }
-
-    bool found(std::vector<found_record> &into) override
-    {
-        std::swap(into, found_);
-        found_.clear();
-        return true;
-    }
-
     bool ends_at_line_feed() const override { return false; }
 
     // No record is longer than longest_record(), so none comes in pieces.
@@ -347,7 +316,6 @@ private:
     bool tail_begun_ = false;
     std::string fault_;        // what was wrong with it
     std::string block_fault_;  // what is wrong with the block of the record last found
-    std::vector<found_record> found_;  // by the last whole_records()
     std::string head_;         // the first bytes of the input
     bool head_whole_ = false;  // and they are all of it
 };
