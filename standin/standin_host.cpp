@@ -5,11 +5,43 @@
 #include <cstring>
 #include <utility>
 
+#if defined(_WIN32)
+#include <windows.h>
+#include <winternl.h>
+#endif
+
 namespace standin {
 namespace {
 
 std::atomic<host *> current{nullptr};
 thread_local thread_settings thread_state;
+
+#if defined(_WIN32)
+// mingw-w64's GCC emulates thread_local: every access is a call
+// (__emutls_get_address), about 10 ns, and a setting query would pay it on
+// every step of a value.  So each thread's settings are reached through a
+// slot of Windows' own thread-local storage as well, read from the thread's
+// environment block, which costs a load: the slot holds the address of the
+// thread's thread_state, put there on the thread's first use of settings().
+const DWORD settings_slot = TlsAlloc();
+
+thread_settings &own_settings()
+{
+    thread_settings *s = &thread_state;
+    TlsSetValue(settings_slot, s);
+    return *s;
+}
+
+inline const thread_settings &calling_thread_settings()
+{
+    void *s = settings_slot < TLS_MINIMUM_AVAILABLE ? NtCurrentTeb()->TlsSlots[settings_slot]
+                                                    : TlsGetValue(settings_slot);
+    return s != nullptr ? *static_cast<const thread_settings *>(s) : own_settings();
+}
+#else
+thread_settings &own_settings() { return thread_state; }
+inline const thread_settings &calling_thread_settings() { return thread_state; }
+#endif
 
 void record(call_kind kind, int32_t group, int32_t slot, int64_t first, int64_t second)
 {
@@ -21,7 +53,7 @@ void record(call_kind kind, int32_t group, int32_t slot, int64_t first, int64_t 
 // SETTING_DBCS, four for SETTING_DBCS_TYPE, nothing for another id.
 inline void answer_setting(void *cell, int32_t id)
 {
-    const thread_settings &s = thread_state;
+    const thread_settings &s = calling_thread_settings();
     if (!s.answer)
         return;
     if (id == SETTING_DBCS)
@@ -76,9 +108,9 @@ const auto unexpected_table =
 
 }  // namespace
 
-thread_settings &settings() { return thread_state; }
-void set_dbcs(uint8_t value) { thread_state.dbcs = value; }
-void set_dbcs_type(int32_t value) { thread_state.dbcs_type = value; }
+thread_settings &settings() { return own_settings(); }
+void set_dbcs(uint8_t value) { own_settings().dbcs = value; }
+void set_dbcs_type(int32_t value) { own_settings().dbcs_type = value; }
 
 host *current_host() { return current.load(std::memory_order_acquire); }
 

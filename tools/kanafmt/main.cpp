@@ -82,8 +82,6 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "kanafmt: %s: %s\n", module_path.c_str(), binding.error.c_str());
         return EXIT_DATA;
     }
-    standin::set_dbcs(o.dbcs ? 1 : 0);
-    standin::set_dbcs_type(dbcs_type_of(o.enc));
     if (o.utf8 || o.show)
         use_utf8_console_output();
 

@@ -34,16 +34,15 @@ bool reader_gone()
 #endif
 }
 
-// BLANKS_SIZE bytes of `blank`, for the thread that asks.
-const char *blanks(char blank)
-{
-    thread_local std::string b;
-    if (b.empty() || b[0] != blank)
-        b.assign(BLANKS_SIZE, blank);
-    return b.data();
-}
-
 }  // namespace
+
+// BLANKS_SIZE bytes of `blank`.
+const char *output::blanks(char blank)
+{
+    if (blanks_.empty() || blanks_[0] != blank)
+        blanks_.assign(BLANKS_SIZE, blank);
+    return blanks_.data();
+}
 
 void queued_bytes::shrink()
 {

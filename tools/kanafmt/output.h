@@ -90,6 +90,7 @@ private:
     void put(std::string_view bytes);
     void write_out(std::string_view bytes);
     void put_blanks(uint64_t count, char blank);
+    const char *blanks(char blank);
     void fail();
 
     std::FILE *file_;
@@ -101,6 +102,7 @@ private:
     output_filter *filter_ = nullptr;
     std::string filtered_;  // on its way out from the filter
     std::string why_;
+    std::string blanks_;  // of the blank padded with last
 };
 
 // The end of a run that printed to standard output itself (--help,

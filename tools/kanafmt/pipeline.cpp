@@ -101,6 +101,8 @@ bool pipeline::run()
             workers.emplace_back([this, &w] { work(*w); });
         writer = std::thread([this] { write(); });
     }
+    if (inline_)
+        use_host_settings();
     bool failed = false;
     for (size_t i = 0; i < o_.files.size() && !stop_; i++)
         failed |= read(i);
@@ -280,10 +282,17 @@ bool pipeline::read(size_t i)
     return false;
 }
 
-void pipeline::work(worker &w)
+// The host's settings for the thread that formats, as the host gives
+// them: set once, where a worker begins its work.
+void pipeline::use_host_settings() const
 {
     standin::set_dbcs(o_.dbcs ? 1 : 0);
     standin::set_dbcs_type(dbcs_type_of(o_.enc));
+}
+
+void pipeline::work(worker &w)
+{
+    use_host_settings();
     for (;;) {
         chunk *c;
         {

@@ -96,6 +96,7 @@ private:
     void note(std::string text);
     void keep(chunk &c, std::string_view bytes);
     bool read(size_t file);
+    void use_host_settings() const;
     void work(worker &w);
     void format_chunk(worker &w, chunk &c);
     void write();
