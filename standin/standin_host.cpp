@@ -2,6 +2,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstring>
 #include <utility>
 
@@ -32,10 +33,19 @@ thread_settings &own_settings()
     return *s;
 }
 
+// The calling thread's value of a slot below TLS_MINIMUM_AVAILABLE, where
+// the environment block (at gs:0 on x64) holds it.
+inline void *slot_value(DWORD slot)
+{
+    void *v;
+    const uintptr_t at = offsetof(TEB, TlsSlots) + slot * sizeof(void *);
+    __asm__ volatile("movq %%gs:(%1), %0" : "=r"(v) : "r"(at));
+    return v;
+}
+
 inline const thread_settings &calling_thread_settings()
 {
-    void *s = settings_slot < TLS_MINIMUM_AVAILABLE ? NtCurrentTeb()->TlsSlots[settings_slot]
-                                                    : TlsGetValue(settings_slot);
+    void *s = settings_slot < TLS_MINIMUM_AVAILABLE ? slot_value(settings_slot) : TlsGetValue(settings_slot);
     return s != nullptr ? *static_cast<const thread_settings *>(s) : own_settings();
 }
 #else

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "tools/kanafmt/show.h"
 #include "tools/kanafmt/value.h"
 #include "tools/kanafmt/variable_records.h"
+#include "tools/kanafmt/writer.h"
 
 struct options;
 struct record;
@@ -42,8 +44,8 @@ public:
     void header_record(const std::string &file, uint64_t line, const record &r);
 
 private:
-    // A field to format in the record at hand.
-    struct chosen_field {
+    // A value to format in the record at hand: a field, or the whole value.
+    struct chosen_value {
         size_t start;
         size_t length;
         size_t tally;  // its place among the choices, in messages and the report
@@ -53,11 +55,9 @@ private:
 
     void record_at(const std::string &file, uint64_t line, const record &r);
     void over_limit(const std::string &file, uint64_t line, const record &r);
-    void whole_value(const value_place &p, std::string_view raw, std::string_view end);
     void csv_fields(const value_place &p, const record &r);
     void byte_fields(const value_place &p, const record &r);
-    void format_fields(const value_place &record_place, const record &r, std::string_view end);
-    void show_field(uint64_t line, std::string_view value, std::string_view result);
+    void format_values(const std::string &file, uint64_t line, const record &r, std::string_view end);
     void write_unchanged(const value_place &p, std::string_view raw, std::string_view end);
     std::string_view end_of(const record &r) const;
 
@@ -66,12 +66,19 @@ private:
     report &report_;
     value_formatter value_;
     show_line show_;
-    record_framer framer_;  // variable records: their descriptors
-    std::string_view blank_;  // the record's blank, for fixed fields
+    // The writer of the run, and with variable records the one of each
+    // record's data, which the framer writes with its descriptor.
+    std::unique_ptr<value_writer> writer_;
+    record_framer framer_;
+    std::unique_ptr<value_writer> data_writer_;
+    value_writer *values_;  // where the values of a record go
+    bool whole_;              // the values are whole records: no fields
+    result_form whole_form_;  // how a whole value's result is written
+    char blank_;              // the record's blank, for fixed fields
+    std::vector<std::string> labels_;  // "column 2: ", by choice
     std::vector<std::pair<size_t, size_t>> chosen_;  // CSV: column, choice; by column
     std::string no_columns_;  // why the input has no columns to format
     std::vector<csv_field> fields_;
-    std::vector<chosen_field> chosen_fields_;
+    std::vector<chosen_value> values_chosen_;
     std::string data_;
-    std::string converted_;
 };

@@ -89,8 +89,8 @@ int main(int argc, char **argv)
     std::setvbuf(stdout, stdout_buffer, _IOFBF, sizeof stdout_buffer);
     output out(stdout);
     block_packer packer(descriptor_form_of(o), static_cast<size_t>(o.block_size));
-    if (o.bdw && !o.show)
-        out.pass_through(&packer);
+    if (o.bdw)
+        out.pack_into_blocks(&packer);
     report rep(o);
     progress bar(is_terminal(stderr) && !is_terminal(stdout));
     // One thread when asked, or when values are typed at a terminal and

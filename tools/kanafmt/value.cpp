@@ -40,7 +40,7 @@ bool value_formatter::to_encoding(const value_place &p, std::string_view raw, st
     // may hold the bytes of one (Shift-JIS 上が, 8F E3 82 AA, holds E3 82 AA).
     if (o_.utf8 && !o_.fold && holds_foldable_katakana(raw) && valid_utf8_prefix(raw) == raw.size())
         report_.warning(p.file, p.line, warning_kind::fullwidth_katakana,
-                        p.prefix + "full-width katakana are left as they are; --fold converts them");
+                        std::string(p.prefix) + "full-width katakana are left as they are; --fold converts them");
     if (o_.utf8) {
         std::string_view text = raw;
         if (o_.fold) {
@@ -60,13 +60,13 @@ bool value_formatter::to_encoding(const value_place &p, std::string_view raw, st
                 append_utf8(ch, fault.character);
                 what = std::string(code) + " (" + ch + ") has no " + encoding_name(o_.enc) + " form";
             }
-            report_.error(p.file, p.line, p.prefix + what + "; the value is written unchanged");
+            report_.error(p.file, p.line, std::string(p.prefix) + what + "; the value is written unchanged");
             return false;
         }
         input = encoded_;
     }
     if (input.size() > MAX_VALUE) {
-        report_.error(p.file, p.line, p.prefix + "the value is longer than " + std::to_string(MAX_VALUE) +
+        report_.error(p.file, p.line, std::string(p.prefix) + "the value is longer than " + std::to_string(MAX_VALUE) +
                                           " bytes; written unchanged");
         return false;
     }
@@ -89,7 +89,7 @@ int32_t value_formatter::run(const value_place &p, std::string_view input, int32
     const int32_t field = field_length(width, input);
     const int32_t length = call(input, width, field, field_);
     if (length < 0 || length > field) {
-        report_.error(p.file, p.line, p.prefix + "the module gave a result length of " + std::to_string(length) +
+        report_.error(p.file, p.line, std::string(p.prefix) + "the module gave a result length of " + std::to_string(length) +
                                           " for a field of " + std::to_string(field) + "; written unchanged");
         return -1;
     }
@@ -141,7 +141,7 @@ void value_formatter::append_result(const value_place &p, std::string_view resul
         return;
     }
     if (const size_t bad = conv_.to_utf8(result, out); bad > 0)
-        report_.error(p.file, p.line, p.prefix + "the result holds " + std::to_string(bad) +
+        report_.error(p.file, p.line, std::string(p.prefix) + "the result holds " + std::to_string(bad) +
                                           " byte(s) that are not " + encoding_name(o_.enc) +
                                           "; written as U+FFFD");
 }

@@ -32,7 +32,7 @@ void release_if_large(buffer &b)
 struct value_place {
     const std::string &file;
     uint64_t line;
-    std::string prefix;  // "column 2: " in messages, "" for a whole value
+    std::string_view prefix;  // "column 2: " in messages, empty for a whole value
     size_t tally;        // the chosen field the report counts it under
 };
 
