@@ -1,6 +1,7 @@
 #include "tools/kanafmt/formatter.h"
 
 #include <algorithm>
+#include <span>
 
 #include "tools/kanafmt/fields.h"
 #include "tools/kanafmt/options.h"
@@ -16,8 +17,9 @@ formatter::formatter(const options &o, standin::format_function format, converte
       framer_(o, *writer_, rep), data_writer_(std::make_unique<record_writer>(framer_.data(), value_)),
       // With --show a variable record has no data to frame.
       values_(o.rdw && !o.show ? data_writer_.get() : writer_.get()), whole_(!has_fields(o)),
-      blank_(o.enc == kana_encoding::ebcdic ? '\x40' : ' ')
+      pad_(whole_ ? o.fixed : !o.fields.empty()), blank_(o.enc == kana_encoding::ebcdic ? '\x40' : ' ')
 {
+    pad_blank_ = whole_ ? ' ' : blank_;
     const size_t choices = o.separator != 0 ? o.columns.size() : o.fields.size();
     for (size_t i = 0; i < choices; i++)
         labels_.push_back(chosen_label(o, i) + ": ");
@@ -45,6 +47,10 @@ void formatter::format_record(const std::string &file, uint64_t line, const reco
         record_at(file, line, r);
         framer_.end(file, line, r);
     }
+}
+
+void formatter::end_chunk()
+{
     out_.flush(false);
     value_.release();
     release_if_large(data_);
@@ -72,8 +78,8 @@ void formatter::record_at(const std::string &file, uint64_t line, const record &
         byte_fields({file, line, "", 0}, r);
         return;
     }
-    values_chosen_.assign(1, {0, r.value.size(), 0, false, csv_fault::none});
-    format_values(file, line, r, end_of(r));
+    const chosen_value whole{0, r.value.size(), 0, false, csv_fault::none};
+    format_values(file, line, r, end_of(r), &whole, 1);
 }
 
 void formatter::header_record(const std::string &file, uint64_t line, const record &r)
@@ -85,7 +91,6 @@ void formatter::header_record(const std::string &file, uint64_t line, const reco
     report_.value_written();
     values_->copy(r.value);
     values_->copy(r.end);
-    out_.flush(false);
 }
 
 // The line end written after a record: none after a variable record, or
@@ -146,7 +151,7 @@ void formatter::csv_fields(const value_place &record_place, const record &r)
         const csv_field &f = fields_[column];
         values_chosen_.push_back({f.start, f.length, choice, f.quoted, f.fault});
     }
-    format_values(record_place.file, record_place.line, r, end);
+    format_values(record_place.file, record_place.line, r, end, values_chosen_.data(), values_chosen_.size());
 }
 
 void formatter::byte_fields(const value_place &record_place, const record &r)
@@ -166,7 +171,7 @@ void formatter::byte_fields(const value_place &record_place, const record &r)
     values_chosen_.clear();
     for (size_t i = 0; i < o_.fields.size(); i++)
         values_chosen_.push_back({o_.fields[i].start, o_.fields[i].length, i, false, csv_fault::none});
-    format_values(record_place.file, record_place.line, r, end);
+    format_values(record_place.file, record_place.line, r, end, values_chosen_.data(), values_chosen_.size());
 }
 
 // Formats the chosen values of a record, in record order, each in its
@@ -174,14 +179,13 @@ void formatter::byte_fields(const value_place &record_place, const record &r)
 // A CSV field is quoted again when it was; a fixed field is padded with the
 // record's blank to its width, and a whole value with --fixed with blanks
 // (20) to the width.
-void formatter::format_values(const std::string &file, uint64_t line, const record &r, std::string_view end)
+void formatter::format_values(const std::string &file, uint64_t line, const record &r, std::string_view end,
+                              const chosen_value *chosen, size_t count)
 {
-    const bool pad = whole_ ? o_.fixed : !o_.fields.empty();
-    const char blank = whole_ ? ' ' : blank_;
     size_t copied = 0;  // bytes of the value written
-    for (const chosen_value &f : values_chosen_) {
+    for (const chosen_value &f : std::span(chosen, count)) {
         const value_place p{file, line, whole_ ? std::string_view() : labels_[f.tally], f.tally};
-        const std::string_view raw = r.value.substr(f.start, f.length);
+        const std::string_view raw(r.value.data() + f.start, f.length);
         if (f.start > copied)
             values_->copy(r.value.substr(copied, f.start - copied));
         copied = f.start + f.length;
@@ -210,7 +214,7 @@ void formatter::format_values(const std::string &file, uint64_t line, const reco
             values_->unchanged(p, raw, data);
             continue;
         }
-        const result_form form{f.quoted, pad ? static_cast<uint64_t>(width - length) : 0, blank};
+        const result_form form{f.quoted, pad_ ? static_cast<uint64_t>(width - length) : 0, pad_blank_};
         values_->result(p, input, data, value_.field(length), form);
     }
     if (copied < r.value.size())

@@ -43,6 +43,10 @@ public:
     // Writes the header, record `line` of `file`, as it came.
     void header_record(const std::string &file, uint64_t line, const record &r);
 
+    // After the records of a chunk: the output may be written, and the
+    // buffers a far longer value than most has left large go.
+    void end_chunk();
+
 private:
     // A value to format in the record at hand: a field, or the whole value.
     struct chosen_value {
@@ -57,7 +61,8 @@ private:
     void over_limit(const std::string &file, uint64_t line, const record &r);
     void csv_fields(const value_place &p, const record &r);
     void byte_fields(const value_place &p, const record &r);
-    void format_values(const std::string &file, uint64_t line, const record &r, std::string_view end);
+    void format_values(const std::string &file, uint64_t line, const record &r, std::string_view end,
+                       const chosen_value *chosen, size_t count);
     void write_unchanged(const value_place &p, std::string_view raw, std::string_view end);
     std::string_view end_of(const record &r) const;
 
@@ -73,6 +78,8 @@ private:
     std::unique_ptr<value_writer> data_writer_;
     value_writer *values_;  // where the values of a record go
     bool whole_;              // the values are whole records: no fields
+    bool pad_;                // results are padded to the width: --fixed, or fixed fields
+    char pad_blank_;          // with the record's blank (fields), or 20 (--fixed)
     result_form whole_form_;  // how a whole value's result is written
     char blank_;              // the record's blank, for fixed fields
     std::vector<std::string> labels_;  // "column 2: ", by choice

@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr size_t WRITE_CHUNK = 1 << 20;
-
 // A kept output holds padding up to this length as bytes; longer padding is
 // noted and written by the writer.
 constexpr uint64_t KEPT_PADDING = 4096;
@@ -47,13 +45,13 @@ const char *output::blanks(char blank)
 
 void queued_bytes::shrink()
 {
-    if (bytes.capacity() > 4 * WRITE_CHUNK)
+    if (bytes.capacity() > 4 * output::WRITE_CHUNK)
         std::string().swap(bytes);
 }
 
-void output::append(std::string_view bytes)
+void output::append_long(std::string_view bytes)
 {
-    if (!kept_ && !held_ && bytes.size() >= WRITE_CHUNK) {
+    if (!kept_ && !held_) {
         write_out(q_.bytes);
         q_.bytes.clear();
         write_out(bytes);
@@ -61,8 +59,7 @@ void output::append(std::string_view bytes)
     }
     // Room for the line end after a long run too, which would otherwise
     // double the buffer.
-    if (bytes.size() >= WRITE_CHUNK)
-        q_.bytes.reserve(q_.bytes.size() + bytes.size() + 2);
+    q_.bytes.reserve(q_.bytes.size() + bytes.size() + 2);
     q_.bytes.append(bytes);
 }
 
@@ -77,7 +74,7 @@ void output::pad(uint64_t count, char blank)
         const size_t n = static_cast<size_t>(std::min<uint64_t>(count, BLANKS_SIZE));
         b.append(blanks(blank), n);
         count -= n;
-        if (!kept_ && !held_ && b.size() >= WRITE_CHUNK) {
+        if (!kept_ && !held_ && b.size() >= output::WRITE_CHUNK) {
             write_out(b);
             b.clear();
             if (failed_)
@@ -88,7 +85,7 @@ void output::pad(uint64_t count, char blank)
 
 bool output::flush(bool all)
 {
-    if (kept_ || held_ || (!all && q_.bytes.size() < WRITE_CHUNK))
+    if (kept_ || held_ || (!all && q_.bytes.size() < output::WRITE_CHUNK))
         return !failed_;
     write_out(q_.bytes);
     q_.bytes.clear();
@@ -146,10 +143,10 @@ void output::append_framed(std::string_view bytes, bool unframed)
     write_out(q_.bytes);
     q_.bytes.clear();
     packer_->take(bytes, unframed, packed_);
-    if (packed_.size() >= WRITE_CHUNK) {
+    if (packed_.size() >= output::WRITE_CHUNK) {
         write_out(packed_);
         packed_.clear();
-        if (packed_.capacity() > 4 * WRITE_CHUNK)
+        if (packed_.capacity() > 4 * output::WRITE_CHUNK)
             std::string().swap(packed_);
     }
 }

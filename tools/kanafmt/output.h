@@ -51,9 +51,18 @@ public:
     // What the formatter appends to.
     std::string &bytes() { return q_.bytes; }
 
+    // What is written at once.
+    static constexpr size_t WRITE_CHUNK = 1 << 20;
+
     // Appends `bytes`; a written output writes a long run of them at once
     // instead of copying it.
-    void append(std::string_view bytes);
+    void append(std::string_view bytes)
+    {
+        if (bytes.size() < WRITE_CHUNK)
+            q_.bytes.append(bytes);
+        else
+            append_long(bytes);
+    }
 
     // Appends `count` blanks: 20, or the record's blank of a fixed field.
     void pad(uint64_t count, char blank = ' ');
@@ -86,6 +95,7 @@ public:
     bool closed() const { return closed_; }
 
 private:
+    void append_long(std::string_view bytes);
     void write_out(std::string_view bytes);
     void put_blanks(uint64_t count, char blank);
     const char *blanks(char blank);

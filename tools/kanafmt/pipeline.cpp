@@ -259,14 +259,14 @@ bool pipeline::read(size_t i)
             // The header goes alone into the first chunk; one over the limit
             // is the first piece of a record.
             bytes = {header.value.data(), header.value.size() + header.end.size()};
-            add_found(c->found, bytes, header);
+            c->found.add(bytes, header);
             c->header = !header.over_limit;
             has_header = false;
         } else {
             more = reader.next_records(chunk_bytes, bytes, c->found);
         }
         keep(*c, bytes);
-        for (const found_record &f : c->found)
+        for (const found_record &f : c->found.records)
             line += f.numbered();
         c->records = more;
         if (!more)
@@ -324,14 +324,15 @@ void pipeline::format_chunk(worker &w, chunk &c)
     if (o_.separator != 0)
         w.f.begin_input(in.columns, in.no_columns);
     uint64_t line = c.line;
-    for (const found_record &f : c.found) {
-        const record r = f.in(c.view);
+    for (const found_record &f : c.found.records) {
+        const record r = c.found.in(f, c.view);
         if (c.header)
             w.f.header_record(in.shown, line, r);
         else
             w.f.format_record(in.shown, line, r);
         line += f.numbered();
     }
+    w.f.end_chunk();
     if (!inline_)
         w.kept.hand_over(c.output);
     w.rep.hand_over(c.tallied);

@@ -81,7 +81,7 @@ private:
         uint64_t line = 0;        // the number of its first record in the input, from 1
         std::string_view view;    // whole records, or a piece of a record over the limit
         std::string bytes;        // what view shows, on many threads: kept for the worker
-        std::vector<found_record> found;  // the records in view (or its piece), as the reader found them
+        found_records found;      // the records in view (or its piece), as the reader found them
         std::string note;         // a message of the reader, printed after the records
         bool done = false;        // formatted (or nothing to format)
         queued_bytes output;      // what the worker made of it

@@ -42,7 +42,7 @@ public:
     }
 
     // The lines of `bytes`, each line feed found once.
-    size_t whole_records(std::string_view bytes, bool last, std::vector<found_record> &into) override
+    size_t whole_records(std::string_view bytes, bool last, found_records &into) override
     {
         const char *p = bytes.data();
         const size_t n = bytes.size();
@@ -51,7 +51,7 @@ public:
         while (const void *nl = std::memchr(from, '\n', static_cast<size_t>(p + n - from))) {
             const size_t end = static_cast<size_t>(static_cast<const char *>(nl) - p);
             const bool crlf = end > at && p[end - 1] == '\r';
-            found_record &f = into.emplace_back();
+            found_record &f = into.records.emplace_back();
             f.value_at = at;
             f.value_length = end - at - (crlf ? 1 : 0);
             f.end_length = crlf ? 2 : 1;
@@ -59,7 +59,7 @@ public:
             from = p + at;
         }
         if (last && at < n) {
-            found_record &f = into.emplace_back();
+            found_record &f = into.records.emplace_back();
             f.value_at = at;
             f.value_length = n - at;
             at = n;
@@ -107,20 +107,20 @@ private:
 
 }  // namespace
 
-size_t record_splitter::whole_records(std::string_view bytes, bool last, std::vector<found_record> &into)
+size_t record_splitter::whole_records(std::string_view bytes, bool last, found_records &into)
 {
     size_t whole = 0;
     record r;
     while (const size_t n = find(bytes.substr(whole), last, r)) {
-        add_found(into, bytes, r);
+        into.add(bytes, r);
         whole += n;
     }
     return whole;
 }
 
-void add_found(std::vector<found_record> &into, std::string_view bytes, const record &r)
+void found_records::add(std::string_view bytes, const record &r)
 {
-    found_record &f = into.emplace_back();
+    found_record &f = records.emplace_back();
     f.value_at = static_cast<size_t>(r.value.data() - bytes.data());
     f.value_length = r.value.size();
     f.end_length = static_cast<uint8_t>(r.end.size());
@@ -129,21 +129,10 @@ void add_found(std::vector<found_record> &into, std::string_view bytes, const re
     f.first_piece = r.first_piece;
     f.last_piece = r.last_piece;
     f.unframed = r.unframed;
-    f.fault = r.fault;
-}
-
-record found_record::in(std::string_view bytes) const
-{
-    record r;
-    r.value = bytes.substr(value_at, value_length);
-    r.end = bytes.substr(value_at + value_length, end_length);
-    r.cut_short = cut_short;
-    r.over_limit = over_limit;
-    r.first_piece = first_piece;
-    r.last_piece = last_piece;
-    r.unframed = unframed;
-    r.fault = fault;
-    return r;
+    if (!r.fault.empty()) {
+        faults.emplace_back(r.fault);
+        f.fault = static_cast<uint32_t>(faults.size());
+    }
 }
 
 std::unique_ptr<record_splitter> make_line_splitter()
@@ -226,7 +215,7 @@ std::string_view bytes_of(const record &r)
 
 }  // namespace
 
-bool record_reader::next_records(size_t size, std::string_view &records, std::vector<found_record> &found)
+bool record_reader::next_records(size_t size, std::string_view &records, found_records &found)
 {
     found.clear();
     record piece;
@@ -234,7 +223,7 @@ bool record_reader::next_records(size_t size, std::string_view &records, std::ve
         if (!next(piece))
             return false;
         records = bytes_of(piece);
-        add_found(found, records, piece);
+        found.add(records, piece);
         return true;
     }
     for (;;) {
@@ -253,7 +242,7 @@ bool record_reader::next_records(size_t size, std::string_view &records, std::ve
         }
         if (take_piece(bytes, piece)) {
             records = bytes_of(piece);
-            add_found(found, records, piece);
+            found.add(records, piece);
             return true;
         }
         if (eof_)

@@ -41,24 +41,45 @@ struct record {
 struct found_record {
     size_t value_at = 0;
     size_t value_length = 0;
+    uint32_t fault = 0;      // 0, or 1 + its place among the faults (found_records)
     uint8_t end_length = 0;  // the line end after the value
     bool cut_short = false;
     bool over_limit = false;
     bool first_piece = false;
     bool last_piece = false;
     bool unframed = false;
-    std::string fault;
-
-    // The record, its value in `bytes`.
-    record in(std::string_view bytes) const;
 
     // True when the record numbers go on past it: a whole record, or the
     // last piece of one over the limit.
     bool numbered() const { return !over_limit || last_piece; }
 };
 
-// Appends `r`, which lies in `bytes`, to `into`.
-void add_found(std::vector<found_record> &into, std::string_view bytes, const record &r);
+// The records found in the bytes of one chunk, in order.
+struct found_records {
+    std::vector<found_record> records;
+    std::vector<std::string> faults;  // the few records that have one
+
+    void clear() { records.clear(), faults.clear(); }
+
+    // Appends `r`, which lies in `bytes`.
+    void add(std::string_view bytes, const record &r);
+
+    // Record `f`, its value in `bytes`.
+    record in(const found_record &f, std::string_view bytes) const
+    {
+        record r;
+        r.value = {bytes.data() + f.value_at, f.value_length};
+        r.end = {bytes.data() + f.value_at + f.value_length, f.end_length};
+        r.cut_short = f.cut_short;
+        r.over_limit = f.over_limit;
+        r.first_piece = f.first_piece;
+        r.last_piece = f.last_piece;
+        r.unframed = f.unframed;
+        if (f.fault != 0)
+            r.fault = faults[f.fault - 1];
+        return r;
+    }
+};
 
 class record_splitter {
 public:
@@ -76,7 +97,7 @@ public:
     // boundary: appended to `into`, each as find() gives it, and their
     // length returned (0 when there is none yet); `last` as for find().  The
     // one place where the records of an input are found.
-    virtual size_t whole_records(std::string_view bytes, bool last, std::vector<found_record> &into);
+    virtual size_t whole_records(std::string_view bytes, bool last, found_records &into);
 
     // True when a record ends at a line feed, so that input typed at a
     // terminal is read a line at a time and each record answered at once.
@@ -123,7 +144,7 @@ public:
     // bytes in `bytes` and each record appended to `found`; or the next
     // piece of a record over the limit, alone in `found`.  Valid until the
     // next call; false when there was nothing left.
-    bool next_records(size_t size, std::string_view &bytes, std::vector<found_record> &found);
+    bool next_records(size_t size, std::string_view &bytes, found_records &found);
 
     bool failed() const { return failed_; }
     const std::string &why() const { return why_; }  // the reason of the failed read

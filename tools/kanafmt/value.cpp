@@ -21,6 +21,8 @@ int64_t full_width(std::string_view input)
 // The blanks (20) at the end of `input`.
 size_t trailing_blanks(std::string_view input)
 {
+    if (input.empty() || input.back() != ' ')
+        return 0;
     const size_t last = input.find_last_not_of(' ');
     return last == std::string_view::npos ? input.size() : input.size() - last - 1;
 }
@@ -29,11 +31,12 @@ size_t trailing_blanks(std::string_view input)
 
 value_formatter::value_formatter(const options &o, standin::format_function format, converter &conv,
                                  report &rep)
-    : o_(o), format_(format), conv_(conv), report_(rep)
+    : o_(o), utf8_(o.utf8), format_(format), conv_(conv), report_(rep)
 {
+    std::memset(call_, 0xCC, sizeof call_);
 }
 
-bool value_formatter::to_encoding(const value_place &p, std::string_view raw, std::string_view &input)
+bool value_formatter::converted(const value_place &p, std::string_view raw, std::string_view &input)
 {
     input = raw;
     // Only a value that is UTF-8 holds katakana: bytes of another encoding
@@ -116,9 +119,12 @@ int32_t value_formatter::call(std::string_view input, int32_t width, int32_t fie
 {
     if (field.size() < static_cast<size_t>(field_length) + 1)
         field.resize(static_cast<size_t>(field_length) + 1);
-    int32_t length = -1;
-    standin::call_format(format_, width, input.data(), static_cast<int32_t>(input.size()), field.data(),
-                         field_length, &length);
+    standin::lay_out_call(call_, width, input.data(), static_cast<int32_t>(input.size()), field.data(), field_length);
+    // The result length as the host leaves it before the call: its pattern.
+    std::memset(call_ + standin::CALL_RESULT_LENGTH, 0xCC, 4);
+    format_(call_);
+    int32_t length;
+    std::memcpy(&length, call_ + standin::CALL_RESULT_LENGTH, 4);
     return length;
 }
 

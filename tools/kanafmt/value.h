@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "standin/standin_module.h"
+#include "tools/kanafmt/options.h"
 
-struct options;
 class converter;
 class output;
 class report;
@@ -43,7 +43,14 @@ public:
     // The bytes of `raw` in the encoding, folded and converted from UTF-8
     // with --utf8, into `input`; false, with the error reported, when they
     // cannot be.
-    bool to_encoding(const value_place &p, std::string_view raw, std::string_view &input);
+    bool to_encoding(const value_place &p, std::string_view raw, std::string_view &input)
+    {
+        if (!utf8_ && raw.size() <= MAX_VALUE) {
+            input = raw;
+            return true;
+        }
+        return converted(p, raw, input);
+    }
 
     // The width a value of `input` is formatted at: --width, or three bytes
     // for every input byte.
@@ -70,11 +77,16 @@ public:
     void release();
 
 private:
+    bool converted(const value_place &p, std::string_view raw, std::string_view &input);
     int32_t call(std::string_view input, int32_t width, int32_t field_length, std::vector<uint8_t> &field);
     bool cut_by_width(std::string_view input, int32_t width, std::string_view result);
 
     const options &o_;
+    bool utf8_;
     standin::format_function format_;
+    // The format_call the module is handed, laid out as the host lays it
+    // out; each call writes only the fields the routine reads.
+    alignas(8) uint8_t call_[standin::CALL_SIZE + 8];
     converter &conv_;
     report &report_;
     std::vector<uint8_t> field_;
