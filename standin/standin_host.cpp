@@ -43,14 +43,16 @@ inline void *slot_value(DWORD slot)
     return v;
 }
 
-inline const thread_settings &calling_thread_settings()
+// The calling thread's settings once it has used settings(), else null
+// (and null always when the slot lies beyond the environment block's own).
+inline const thread_settings *known_settings()
 {
-    void *s = settings_slot < TLS_MINIMUM_AVAILABLE ? slot_value(settings_slot) : TlsGetValue(settings_slot);
-    return s != nullptr ? *static_cast<const thread_settings *>(s) : own_settings();
+    return settings_slot < TLS_MINIMUM_AVAILABLE ? static_cast<const thread_settings *>(slot_value(settings_slot))
+                                                 : nullptr;
 }
 #else
 thread_settings &own_settings() { return thread_state; }
-inline const thread_settings &calling_thread_settings() { return thread_state; }
+inline const thread_settings *known_settings() { return &thread_state; }
 #endif
 
 void record(call_kind kind, int32_t group, int32_t slot, int64_t first, int64_t second)
@@ -59,11 +61,27 @@ void record(call_kind kind, int32_t group, int32_t slot, int64_t first, int64_t 
         h->record({kind, group, slot, first, second});
 }
 
+// The answer from the settings of a thread that known_settings() does not
+// know yet.
+[[gnu::noinline, gnu::cold]] void answer_first(void *cell, int32_t id)
+{
+    const thread_settings &s = own_settings();
+    if (!s.answer)
+        return;
+    if (id == SETTING_DBCS)
+        std::memcpy(cell, &s.dbcs, 1);
+    else if (id == SETTING_DBCS_TYPE)
+        std::memcpy(cell, &s.dbcs_type, 4);
+}
+
 // Fills the cell from the calling thread's settings: one byte for
 // SETTING_DBCS, four for SETTING_DBCS_TYPE, nothing for another id.
 inline void answer_setting(void *cell, int32_t id)
 {
-    const thread_settings &s = calling_thread_settings();
+    const thread_settings *known = known_settings();
+    if (known == nullptr)
+        return answer_first(cell, id);  // a call in tail position: nothing kept around it
+    const thread_settings &s = *known;
     if (!s.answer)
         return;
     if (id == SETTING_DBCS)

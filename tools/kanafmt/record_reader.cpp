@@ -11,6 +11,18 @@
 
 namespace {
 
+// The first line feed in [p, end), or null: short lines are walked byte by
+// byte, which costs less than a call for each (and on Windows the C
+// library's memchr is a plain loop of its own); the rest of a long one is
+// left to memchr.
+inline const char *line_feed_in(const char *p, const char *end)
+{
+    for (const char *stop = end - p > 32 ? p + 32 : end; p < stop; p++)
+        if (*p == '\n')
+            return p;
+    return p < end ? static_cast<const char *>(std::memchr(p, '\n', static_cast<size_t>(end - p))) : nullptr;
+}
+
 // Memory is one chunk, or the longest record when that is longer, up to
 // the limit; a record over the limit is read and handed out a chunk at a
 // time.
@@ -48,8 +60,8 @@ public:
         const size_t n = bytes.size();
         size_t at = 0;
         const char *from = p + std::min(scanned_, n);
-        while (const void *nl = std::memchr(from, '\n', static_cast<size_t>(p + n - from))) {
-            const size_t end = static_cast<size_t>(static_cast<const char *>(nl) - p);
+        while (const char *nl = line_feed_in(from, p + n)) {
+            const size_t end = static_cast<size_t>(nl - p);
             const bool crlf = end > at && p[end - 1] == '\r';
             found_record &f = into.records.emplace_back();
             f.value_at = at;
