@@ -214,8 +214,9 @@ void formatter::format_values(const std::string &file, uint64_t line, const reco
             values_->unchanged(p, raw, data);
             continue;
         }
-        const result_form form{f.quoted, pad_ ? static_cast<uint64_t>(width - length) : 0, pad_blank_};
-        values_->result(p, input, data, value_.field(length), form);
+        const formatted_value v{input, data, value_.field(length), f.quoted,
+                                pad_ ? static_cast<uint64_t>(width - length) : 0, pad_blank_};
+        values_->result(p, v);
     }
     if (copied < r.value.size())
         values_->copy(r.value.substr(copied));

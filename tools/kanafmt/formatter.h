@@ -80,7 +80,6 @@ private:
     bool whole_;              // the values are whole records: no fields
     bool pad_;                // results are padded to the width: --fixed, or fixed fields
     char pad_blank_;          // with the record's blank (fields), or 20 (--fixed)
-    result_form whole_form_;  // how a whole value's result is written
     char blank_;              // the record's blank, for fixed fields
     std::vector<std::string> labels_;  // "column 2: ", by choice
     std::vector<std::pair<size_t, size_t>> chosen_;  // CSV: column, choice; by column

@@ -1,6 +1,7 @@
 #include "tools/kanafmt/record_reader.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -11,16 +12,29 @@
 
 namespace {
 
-// The first line feed in [p, end), or null: short lines are walked byte by
-// byte, which costs less than a call for each (and on Windows the C
-// library's memchr is a plain loop of its own); the rest of a long one is
-// left to memchr.
+// The first line feed in [p, end), or null: in the first 32 bytes eight
+// at a time, which finds the end of a short line at less cost than a call
+// to memchr for each (and on Windows the C library's memchr is a plain
+// loop of its own); beyond them, memchr.
 inline const char *line_feed_in(const char *p, const char *end)
 {
-    for (const char *stop = end - p > 32 ? p + 32 : end; p < stop; p++)
+    constexpr uint64_t ones = 0x0101010101010101u;
+    constexpr uint64_t feeds = ones * '\n';
+    for (int words = 0; end - p >= 8; p += 8, words++) {
+        if (words == 4)
+            return static_cast<const char *>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+        uint64_t word;
+        std::memcpy(&word, p, 8);
+        const uint64_t x = word ^ feeds;
+        // The lowest byte of x that is zero sets its top bit here, and no
+        // byte below it does (little-endian: the first byte is the lowest).
+        if (const uint64_t found = (x - ones) & ~x & (ones << 7))
+            return p + std::countr_zero(found) / 8;
+    }
+    for (; p < end; p++)
         if (*p == '\n')
             return p;
-    return p < end ? static_cast<const char *>(std::memchr(p, '\n', static_cast<size_t>(end - p))) : nullptr;
+    return nullptr;
 }
 
 // Memory is one chunk, or the longest record when that is longer, up to

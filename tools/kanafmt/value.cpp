@@ -31,7 +31,7 @@ size_t trailing_blanks(std::string_view input)
 
 value_formatter::value_formatter(const options &o, standin::format_function format, converter &conv,
                                  report &rep)
-    : o_(o), utf8_(o.utf8), format_(format), conv_(conv), report_(rep)
+    : o_(o), utf8_(o.utf8), width_(o.width), format_(format), conv_(conv), report_(rep)
 {
     std::memset(call_, 0xCC, sizeof call_);
 }
@@ -76,12 +76,6 @@ bool value_formatter::converted(const value_place &p, std::string_view raw, std:
     return true;
 }
 
-// A value is at most MAX_VALUE bytes, so its full width is a 32-bit count.
-int32_t value_formatter::width_of(std::string_view input) const
-{
-    return o_.width > 0 ? o_.width : static_cast<int32_t>(full_width(input));
-}
-
 int32_t value_formatter::field_length(int32_t width, std::string_view input)
 {
     return static_cast<int32_t>(std::min<int64_t>(width, full_width(input)));
@@ -107,11 +101,6 @@ int32_t value_formatter::run(const value_place &p, std::string_view input, int32
     if (full_width(input) > width)
         return length;
     return std::min(field, length + static_cast<int32_t>(trailing_blanks(input)));
-}
-
-std::string_view value_formatter::field(int32_t length) const
-{
-    return {reinterpret_cast<const char *>(field_.data()), static_cast<size_t>(length)};
 }
 
 int32_t value_formatter::call(std::string_view input, int32_t width, int32_t field_length,

@@ -54,7 +54,10 @@ public:
 
     // The width a value of `input` is formatted at: --width, or three bytes
     // for every input byte.
-    int32_t width_of(std::string_view input) const;
+    int32_t width_of(std::string_view input) const
+    {
+        return width_ > 0 ? width_ : static_cast<int32_t>(3 * static_cast<int64_t>(input.size()));
+    }
 
     // The field the module writes into: no result is longer than three
     // bytes for every input byte, so no more than that however wide the
@@ -67,7 +70,10 @@ public:
     int32_t run(const value_place &p, std::string_view input, int32_t width);
 
     // The first `length` bytes of the field of the last run().
-    std::string_view field(int32_t length) const;
+    std::string_view field(int32_t length) const
+    {
+        return {reinterpret_cast<const char *>(field_.data()), static_cast<size_t>(length)};
+    }
 
     // Appends the result as written: back to UTF-8 with --utf8.
     void append_result(const value_place &p, std::string_view result, std::string &out);
@@ -83,6 +89,7 @@ private:
 
     const options &o_;
     bool utf8_;
+    int32_t width_;  // --width, 0: three bytes for every input byte
     standin::format_function format_;
     // The format_call the module is handed, laid out as the host lays it
     // out; each call writes only the fields the routine reads.

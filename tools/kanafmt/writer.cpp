@@ -14,19 +14,18 @@ void record_writer::unchanged(const value_place &, std::string_view raw, std::st
     out_.append(raw);
 }
 
-void record_writer::result(const value_place &p, std::string_view, std::string_view, std::string_view result,
-                           const result_form &form)
+void record_writer::result(const value_place &p, const formatted_value &v)
 {
-    if (form.quoted) {
+    if (v.quoted) {
         quoted_.clear();
-        value_.append_result(p, result, quoted_);
+        value_.append_result(p, v.result, quoted_);
         csv_quote_append(quoted_, out_.bytes());
         release_if_large(quoted_);
     } else {
-        value_.append_result(p, result, out_);
+        value_.append_result(p, v.result, out_);
     }
-    if (form.pad > 0)
-        out_.pad(form.pad, form.blank);
+    if (v.pad > 0)
+        out_.pad(v.pad, v.blank);
 }
 
 void record_writer::framed(std::string_view bytes, bool unframed)
@@ -41,16 +40,15 @@ void show_writer::unchanged(const value_place &p, std::string_view, std::string_
 
 // The result shown is the one written, converted back to UTF-8 and checked
 // alike with --utf8.
-void show_writer::result(const value_place &p, std::string_view input, std::string_view data,
-                         std::string_view result, const result_form &)
+void show_writer::result(const value_place &p, const formatted_value &v)
 {
     if (!utf8_) {
-        show_.append(out_.bytes(), p.line, input, false, result, false);
+        show_.append(out_.bytes(), p.line, v.input, false, v.result, false);
         return;
     }
     converted_.clear();
-    value_.append_result(p, result, converted_);
-    show_.append(out_.bytes(), p.line, data, true, converted_, true);
+    value_.append_result(p, v.result, converted_);
+    show_.append(out_.bytes(), p.line, v.data, true, converted_, true);
     release_if_large(converted_);
 }
 

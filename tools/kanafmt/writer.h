@@ -14,9 +14,14 @@ class output;
 class value_formatter;
 struct value_place;
 
-// How a result is written in its place: quoted again (a quoted CSV field),
+// A value and its result: `result` in the encoding, as the module gave it;
+// `input` the value as the module was given it, `data` as it came (a CSV
+// field unquoted).  Written in its place quoted again (a quoted CSV field),
 // and padded with `pad` blanks to its width (--fixed, a fixed field).
-struct result_form {
+struct formatted_value {
+    std::string_view input;
+    std::string_view data;
+    std::string_view result;
     bool quoted = false;
     uint64_t pad = 0;
     char blank = ' ';
@@ -34,10 +39,8 @@ public:
     // value (a CSV field unquoted).
     virtual void unchanged(const value_place &p, std::string_view raw, std::string_view data) = 0;
 
-    // A value's result: `result` in the encoding, as the module gave it;
-    // `input` the value as the module was given it, `data` as it came.
-    virtual void result(const value_place &p, std::string_view input, std::string_view data,
-                        std::string_view result, const result_form &form) = 0;
+    // A value's result.
+    virtual void result(const value_place &p, const formatted_value &v) = 0;
 
     // A record over --max-record-length (`limit`), at its first piece.
     virtual void over_limit(uint64_t line, int32_t limit) = 0;
@@ -54,8 +57,7 @@ public:
 
     void copy(std::string_view bytes) override;
     void unchanged(const value_place &p, std::string_view raw, std::string_view data) override;
-    void result(const value_place &p, std::string_view input, std::string_view data, std::string_view result,
-                const result_form &form) override;
+    void result(const value_place &p, const formatted_value &v) override;
     void over_limit(uint64_t, int32_t) override {}
     void framed(std::string_view bytes, bool unframed) override;
 
@@ -75,8 +77,7 @@ public:
 
     void copy(std::string_view) override {}
     void unchanged(const value_place &p, std::string_view raw, std::string_view data) override;
-    void result(const value_place &p, std::string_view input, std::string_view data, std::string_view result,
-                const result_form &form) override;
+    void result(const value_place &p, const formatted_value &v) override;
     void over_limit(uint64_t line, int32_t limit) override;
     void framed(std::string_view, bool) override {}
 
