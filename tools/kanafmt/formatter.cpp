@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <span>
 
+#include "tools/kanafmt/encoding_form.h"
 #include "tools/kanafmt/fields.h"
 #include "tools/kanafmt/options.h"
 #include "tools/kanafmt/output.h"
@@ -17,7 +18,7 @@ formatter::formatter(const options &o, standin::format_function format, converte
       framer_(o, *writer_, rep), data_writer_(std::make_unique<record_writer>(framer_.data(), value_)),
       // With --show a variable record has no data to frame.
       values_(o.rdw && !o.show ? data_writer_.get() : writer_.get()), whole_(!has_fields(o)),
-      pad_(whole_ ? o.fixed : !o.fields.empty()), blank_(o.enc == kana_encoding::ebcdic ? '\x40' : ' ')
+      pad_(whole_ ? o.fixed : !o.fields.empty()), blank_(encoding_form_of(o.enc).blank)
 {
     pad_blank_ = whole_ ? ' ' : blank_;
     const size_t choices = o.separator != 0 ? o.columns.size() : o.fields.size();

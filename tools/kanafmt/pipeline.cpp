@@ -9,6 +9,7 @@
 #include "standin/standin_module.h"
 #include "tools/kanafmt/csv.h"
 #include "tools/kanafmt/encoding.h"
+#include "tools/kanafmt/encoding_form.h"
 #include "tools/kanafmt/fields.h"
 #include "tools/kanafmt/formatter.h"
 #include "tools/kanafmt/options.h"
@@ -47,7 +48,7 @@ std::string encoding_warning(const options &o, const std::string &name, record_r
     if (is_utf8_head(head, whole) || conv.to_utf8(head, decoded) > 0)
         return {};
     return "kanafmt: " + shown_name(name) + ": does not look like UTF-8; without --utf8 it is read as " +
-           encoding_name(o.enc) + "\n";
+           encoding_form_of(o.enc).name() + "\n";
 }
 
 // On one thread the worker writes to the run's output `out`; on many, to
@@ -287,7 +288,7 @@ bool pipeline::read(size_t i)
 void pipeline::use_host_settings() const
 {
     standin::set_dbcs(o_.dbcs ? 1 : 0);
-    standin::set_dbcs_type(dbcs_type_of(o_.enc));
+    standin::set_dbcs_type(encoding_form_of(o_.enc).dbcs_type);
 }
 
 void pipeline::work(worker &w)

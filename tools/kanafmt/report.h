@@ -15,6 +15,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "tools/kanafmt/encoding_form.h"
+
 struct options;
 class converter;
 
@@ -105,6 +107,7 @@ private:
     void print_field(const field_tally &f, const char *indent, converter &conv) const;
 
     const options &o_;
+    const encoding_form &enc_;
     tally t_;
     bool kept_ = false;
     bool warned_[static_cast<size_t>(warning_kind::count)] = {};  // in this input, or this chunk when kept

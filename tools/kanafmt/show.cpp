@@ -4,9 +4,10 @@
 
 #include "kana/kana_segment.h"
 #include "tools/kanafmt/encoding.h"
+#include "tools/kanafmt/encoding_form.h"
 #include "tools/kanafmt/options.h"
 
-show_line::show_line(const options &o, converter &conv) : o_(o), conv_(conv) {}
+show_line::show_line(const options &o, converter &conv) : o_(o), enc_(encoding_form_of(o.enc)), conv_(conv) {}
 
 void show_line::append(std::string &out, uint64_t line, std::string_view value, bool value_utf8,
                        std::string_view result, bool result_utf8)
@@ -34,10 +35,10 @@ void show_line::append_bytes(std::string_view bytes, bool utf8, bool result, std
     const size_t from = out.size();
     if (utf8)
         out.append(bytes);
-    else if (o_.enc != kana_encoding::ebcdic)
+    else if (!enc_.ebcdic)
         conv_.to_utf8(bytes, out);
     else
-        append_ebcdic(result ? bytes.substr(0, bytes.find_last_not_of('\x40') + 1) : bytes, result, out);
+        append_ebcdic(result ? bytes.substr(0, bytes.find_last_not_of(enc_.blank) + 1) : bytes, result, out);
     make_controls_visible(out, from);
 }
 
@@ -47,7 +48,7 @@ void show_line::append_ebcdic(std::string_view bytes, bool result, std::string &
     const int32_t n = static_cast<int32_t>(bytes.size());
     const uint8_t dbcs = o_.dbcs ? 1 : 0;
     for (int32_t i = 0; i < n;) {
-        const int32_t s = kana_segment(dbcs, kana_encoding::ebcdic, 1, p + i, n - i);
+        const int32_t s = kana_segment(dbcs, enc_.encoding, enc_.unit_width, p + i, n - i);
         if (s < -1) {
             const int32_t k = std::min(-s, n - i);
             const std::string_view section = bytes.substr(static_cast<size_t>(i), static_cast<size_t>(k));

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+struct encoding_form;
 struct options;
 class converter;
 
@@ -26,5 +27,6 @@ private:
     static void append_hex(std::string_view bytes, std::string &out);
 
     const options &o_;
+    const encoding_form &enc_;
     converter &conv_;
 };

@@ -6,6 +6,7 @@
 
 #include "support/fold.h"
 #include "tools/kanafmt/encoding.h"
+#include "tools/kanafmt/encoding_form.h"
 #include "tools/kanafmt/options.h"
 #include "tools/kanafmt/output.h"
 #include "tools/kanafmt/report.h"
@@ -61,7 +62,7 @@ bool value_formatter::converted(const value_place &p, std::string_view raw, std:
                 std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(fault.character));
                 std::string ch;
                 append_utf8(ch, fault.character);
-                what = std::string(code) + " (" + ch + ") has no " + encoding_name(o_.enc) + " form";
+                what = std::string(code) + " (" + ch + ") has no " + encoding_form_of(o_.enc).name() + " form";
             }
             report_.error(p.file, p.line, std::string(p.prefix) + what + "; the value is written unchanged");
             return false;
@@ -137,7 +138,7 @@ void value_formatter::append_result(const value_place &p, std::string_view resul
     }
     if (const size_t bad = conv_.to_utf8(result, out); bad > 0)
         report_.error(p.file, p.line, std::string(p.prefix) + "the result holds " + std::to_string(bad) +
-                                          " byte(s) that are not " + encoding_name(o_.enc) +
+                                          " byte(s) that are not " + encoding_form_of(o_.enc).name() +
                                           "; written as U+FFFD");
 }
 
