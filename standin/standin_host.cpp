@@ -61,11 +61,10 @@ void record(call_kind kind, int32_t group, int32_t slot, int64_t first, int64_t 
         h->record({kind, group, slot, first, second});
 }
 
-// The answer from the settings of a thread that known_settings() does not
-// know yet.
-[[gnu::noinline, gnu::cold]] void answer_first(void *cell, int32_t id)
+// Fills the cell from `s`: one byte for SETTING_DBCS, four for
+// SETTING_DBCS_TYPE, nothing for another id.
+inline void answer_from(const thread_settings &s, void *cell, int32_t id)
 {
-    const thread_settings &s = own_settings();
     if (!s.answer)
         return;
     if (id == SETTING_DBCS)
@@ -74,21 +73,24 @@ void record(call_kind kind, int32_t group, int32_t slot, int64_t first, int64_t 
         std::memcpy(cell, &s.dbcs_type, 4);
 }
 
-// Fills the cell from the calling thread's settings: one byte for
-// SETTING_DBCS, four for SETTING_DBCS_TYPE, nothing for another id.
+// The answer from the settings of a thread that known_settings() does not
+// know yet.
+[[gnu::noinline, gnu::cold]] void answer_first(void *cell, int32_t id)
+{
+    answer_from(own_settings(), cell, id);
+}
+
+// Fills the cell from the calling thread's settings.
 inline void answer_setting(void *cell, int32_t id)
 {
     const thread_settings *known = known_settings();
     if (known == nullptr)
         return answer_first(cell, id);  // a call in tail position: nothing kept around it
-    const thread_settings &s = *known;
-    if (!s.answer)
-        return;
-    if (id == SETTING_DBCS)
-        std::memcpy(cell, &s.dbcs, 1);
-    else if (id == SETTING_DBCS_TYPE)
-        std::memcpy(cell, &s.dbcs_type, 4);
+    answer_from(*known, cell, id);
 }
+
+// What answer_every_thread() gave.
+thread_settings every_thread;
 
 void get_setting(void *cell, int32_t id, int32_t group, int32_t slot)
 {
@@ -102,6 +104,13 @@ void get_setting(void *cell, int32_t id, int32_t group, int32_t slot)
 void get_setting_quiet(void *cell, int32_t id, int32_t, int32_t)
 {
     answer_setting(cell, id);
+}
+
+// The answer of a host whose threads all have the same settings: the same
+// cost as the benchmarks' lean host.
+void get_setting_alike(void *cell, int32_t id, int32_t, int32_t)
+{
+    answer_from(every_thread, cell, id);
 }
 
 void report_error(int32_t code, int64_t zero, int32_t group, int32_t slot)
@@ -178,8 +187,17 @@ void host::record_calls(bool on)
     void *&entry = slots_[4][19];
     void *recording = reinterpret_cast<void *>(&get_setting);
     void *quiet = reinterpret_cast<void *>(&get_setting_quiet);
-    if (entry == recording || entry == quiet)
+    void *alike = reinterpret_cast<void *>(&get_setting_alike);
+    if (entry == recording || entry == quiet || entry == alike)
         entry = on ? recording : quiet;
+}
+
+void host::answer_every_thread(const thread_settings &s)
+{
+    every_thread = s;
+    void *&entry = slots_[4][19];
+    if (entry == reinterpret_cast<void *>(&get_setting_quiet))
+        entry = reinterpret_cast<void *>(&get_setting_alike);
 }
 
 void host::clear_marks() { std::memset(marks_, 0, sizeof marks_); }

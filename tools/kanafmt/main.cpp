@@ -25,6 +25,7 @@
 #include "tools/kanafmt/about.h"
 #include "tools/kanafmt/command_line.h"
 #include "tools/kanafmt/encoding.h"
+#include "tools/kanafmt/encoding_form.h"
 #include "tools/kanafmt/options.h"
 #include "tools/kanafmt/output.h"
 #include "tools/kanafmt/pipeline.h"
@@ -77,6 +78,9 @@ int main(int argc, char **argv)
     }
     standin::host host;
     host.record_calls(false);  // a long run must not keep a record of every call
+    // The settings of the run, the same on every thread that formats: set
+    // once, for all of them.
+    host.answer_every_thread({static_cast<uint8_t>(o.dbcs ? 1 : 0), encoding_form_of(o.enc).dbcs_type});
     const standin::binding binding = standin::bind(m, host.context());
     if (binding.format == nullptr) {
         std::fprintf(stderr, "kanafmt: %s: %s\n", module_path.c_str(), binding.error.c_str());

@@ -5,7 +5,6 @@
 #include <thread>
 #include <utility>
 
-#include "standin/standin_host.h"
 #include "standin/standin_module.h"
 #include "tools/kanafmt/csv.h"
 #include "tools/kanafmt/encoding.h"
@@ -102,8 +101,6 @@ bool pipeline::run()
             workers.emplace_back([this, &w] { work(*w); });
         writer = std::thread([this] { write(); });
     }
-    if (inline_)
-        use_host_settings();
     bool failed = false;
     for (size_t i = 0; i < o_.files.size() && !stop_; i++)
         failed |= read(i);
@@ -283,17 +280,8 @@ bool pipeline::read(size_t i)
     return false;
 }
 
-// The host's settings for the thread that formats, as the host gives
-// them: set once, where a worker begins its work.
-void pipeline::use_host_settings() const
-{
-    standin::set_dbcs(o_.dbcs ? 1 : 0);
-    standin::set_dbcs_type(encoding_form_of(o_.enc).dbcs_type);
-}
-
 void pipeline::work(worker &w)
 {
-    use_host_settings();
     for (;;) {
         chunk *c;
         {

@@ -42,8 +42,8 @@ std::string encoding_warning(const options &o, const std::string &name, record_r
 
 // The calling thread reads the inputs and cuts them into chunks of whole
 // records: the record reader finds each record once, and the chunk carries
-// them to a worker, which formats them with its own formatter, converter
-// and host settings; the writer writes the chunks
+// them to a worker, which formats them with its own formatter and
+// converter; the writer writes the chunks
 // strictly in input order and takes their tallies into `total`.  With one
 // thread the calling thread is the worker and the writer too, chunk by
 // chunk: the chunk shows the reader's own bytes, and the worker writes to
@@ -96,7 +96,6 @@ private:
     void note(std::string text);
     void keep(chunk &c, std::string_view bytes);
     bool read(size_t file);
-    void use_host_settings() const;
     void work(worker &w);
     void format_chunk(worker &w, chunk &c);
     void write();
