@@ -40,7 +40,22 @@ void formatter::begin_input(const std::vector<size_t> &columns, const std::strin
                   chosen_.end());
 }
 
-void formatter::format_record(const std::string &file, uint64_t line, const record &r)
+void formatter::format_records(const std::string &file, uint64_t line, const found_records &found,
+                               std::string_view bytes, bool header)
+{
+    for (const found_record &f : found.records) {
+        const record r = found.in(f, bytes);
+        if (header)
+            header_record(file, line, r);
+        else
+            format_record(file, line, r);
+        line += f.numbered();
+    }
+    end_chunk();
+}
+
+// Inlined into the loop of the records, as what it calls for a whole value.
+[[gnu::always_inline]] inline void formatter::format_record(const std::string &file, uint64_t line, const record &r)
 {
     if (!o_.rdw) {
         record_at(file, line, r);
@@ -57,7 +72,7 @@ void formatter::end_chunk()
     release_if_large(data_);
 }
 
-void formatter::record_at(const std::string &file, uint64_t line, const record &r)
+[[gnu::always_inline]] inline void formatter::record_at(const std::string &file, uint64_t line, const record &r)
 {
     if (r.over_limit || r.value.size() > static_cast<size_t>(o_.max_record)) {
         over_limit(file, line, r);
@@ -180,8 +195,9 @@ void formatter::byte_fields(const value_place &record_place, const record &r)
 // A CSV field is quoted again when it was; a fixed field is padded with the
 // record's blank to its width, and a whole value with --fixed with blanks
 // (20) to the width.
-void formatter::format_values(const std::string &file, uint64_t line, const record &r, std::string_view end,
-                              const chosen_value *chosen, size_t count)
+[[gnu::always_inline]] inline void formatter::format_values(const std::string &file, uint64_t line, const record &r,
+                                                            std::string_view end, const chosen_value *chosen,
+                                                            size_t count)
 {
     size_t copied = 0;  // bytes of the value written
     for (const chosen_value &f : std::span(chosen, count)) {

@@ -15,6 +15,7 @@
 
 #include "standin/standin_module.h"
 #include "tools/kanafmt/csv.h"
+#include "tools/kanafmt/record_reader.h"
 #include "tools/kanafmt/show.h"
 #include "tools/kanafmt/value.h"
 #include "tools/kanafmt/variable_records.h"
@@ -36,9 +37,13 @@ public:
     // none, reported with the header.
     void begin_input(const std::vector<size_t> &columns, const std::string &why);
 
-    // Formats record `line` of `file` and queues its output: one record
-    // written for every record read, errors included.
-    void format_record(const std::string &file, uint64_t line, const record &r);
+    // Formats the records `found` in `bytes`, the first of them record
+    // `line` of `file`, and queues their output: one record written for
+    // every record read, errors included.  `header`: they are the header,
+    // written as it came.
+    void format_records(const std::string &file, uint64_t line, const found_records &found, std::string_view bytes,
+                        bool header);
+
 
     // Writes the header, record `line` of `file`, as it came.
     void header_record(const std::string &file, uint64_t line, const record &r);
@@ -57,6 +62,7 @@ private:
         csv_fault fault;
     };
 
+    void format_record(const std::string &file, uint64_t line, const record &r);
     void record_at(const std::string &file, uint64_t line, const record &r);
     void over_limit(const std::string &file, uint64_t line, const record &r);
     void csv_fields(const value_place &p, const record &r);

@@ -312,16 +312,7 @@ void pipeline::format_chunk(worker &w, chunk &c)
     const input &in = *c.in;
     if (o_.separator != 0)
         w.f.begin_input(in.columns, in.no_columns);
-    uint64_t line = c.line;
-    for (const found_record &f : c.found.records) {
-        const record r = c.found.in(f, c.view);
-        if (c.header)
-            w.f.header_record(in.shown, line, r);
-        else
-            w.f.format_record(in.shown, line, r);
-        line += f.numbered();
-    }
-    w.f.end_chunk();
+    w.f.format_records(in.shown, c.line, c.found, c.view, c.header);
     if (!inline_)
         w.kept.hand_over(c.output);
     w.rep.hand_over(c.tallied);
