@@ -18,8 +18,6 @@
 
 namespace {
 
-const kana_encoding ENCODINGS[] = {kana_encoding::sjis, kana_encoding::euc_jp, kana_encoding::ebcdic};
-
 bool option_char(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
@@ -163,7 +161,7 @@ void print_man()
         }
     }
     out += ".SH ENCODING NAMES\n";
-    for (kana_encoding e : ENCODINGS)
+    for (kana_encoding e : LISTED_ENCODINGS)
         out += std::string(".TP\n") + roff_line(encoding_name(e)) + roff_line(encoding_option_names(e));
     out += ".SH EXIT STATUS\n" + roff_line(exit_status_sentence());
     std::fputs(out.c_str(), stdout);
@@ -196,7 +194,7 @@ void print_guide()
             }
     out += "\nExit status: " + exit_status_sentence() + "\n\nThe encodings' other names, in any case:";
     const char *separator = " ";
-    for (kana_encoding e : ENCODINGS) {
+    for (kana_encoding e : LISTED_ENCODINGS) {
         out += separator + std::string(encoding_name(e));
         const std::string all = encoding_option_names(e);
         std::string_view names = all;

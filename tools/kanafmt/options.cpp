@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <set>
 
 #ifndef DRELMOX_VERSION
@@ -29,13 +30,11 @@ const char USAGE_HEAD[] =
     "$KANA routine of the drelmox module, as the host does, and write one\n"
     "result per value.\n";
 
-const kana_encoding ENCODINGS[] = {kana_encoding::sjis, kana_encoding::euc_jp, kana_encoding::ebcdic};
-
 // A decimal number from `least` to `most`, nothing else (no sign, no
-// blanks).
+// blanks), of ten digits at most: no option takes more than 2147483647.
 bool parse_decimal(std::string_view text, int64_t least, int64_t most, int64_t &value)
 {
-    if (text.empty() || text.size() > 18)
+    if (text.empty() || text.size() > 10)
         return false;
     int64_t v = 0;
     for (char c : text) {
@@ -193,6 +192,7 @@ void print_version()
 
 std::vector<option_section> make_table()
 {
+    const options defaults;
     const std::string width_default = "default: " + count_in_words(WIDTH_PER_BYTE) + " bytes per input byte";
     std::vector<option_section> table;
 
@@ -224,20 +224,30 @@ std::vector<option_section> make_table()
             ", " + std::to_string(DEFAULT_MAX_RECORD >> 20) + " MiB)",
         "It is copied a piece at a time, never held whole, so the limit also bounds the memory that a run "
         "takes."));
+    // "sjis, euc-jp or ebcdic", and the same with the default marked.
+    std::string encodings;
+    std::string encodings_marked;
+    for (size_t i = 0; i < std::size(LISTED_ENCODINGS); i++) {
+        const char *separator = i == 0 ? "" : i + 1 == std::size(LISTED_ENCODINGS) ? " or " : ", ";
+        encodings += separator + std::string(encoding_option(LISTED_ENCODINGS[i]));
+        encodings_marked += separator + std::string(encoding_option(LISTED_ENCODINGS[i])) +
+                            (LISTED_ENCODINGS[i] == defaults.enc ? " (default)" : "");
+    }
     option_spec encoding{.name = "--encoding",
                          .argument = "E",
                          .value = option_value::required,
-                         .help = "sjis (default), euc-jp or ebcdic (other names below)",
+                         .help = encodings_marked + " (other names below)",
                          .more = "The names are taken in any case; see ENCODING NAMES.",
-                         .takes = "sjis, euc-jp or ebcdic"};
-    encoding.set = [](const std::string &v, options &o) {
+                         .takes = encodings};
+    encoding.set = [encodings](const std::string &v, options &o) {
         if (!encoding_of_option(v, &o.enc))
-            return "unknown encoding '" + v + "': use sjis, euc-jp or ebcdic (--help lists their other names)";
+            return "unknown encoding '" + v + "': use " + encodings + " (--help lists their other names)";
         return std::string();
     };
     input.options.push_back(encoding);
     input.options.push_back(choice(
-        "--dbcs", "on", "off", "on", &options::dbcs, "on or off", "double-byte mode (default on)",
+        "--dbcs", "on", "off", "on", &options::dbcs, "on or off",
+        std::string("double-byte mode (default ") + (defaults.dbcs ? "on" : "off") + ")",
         "On, katakana units are joined into syllables and every multi-byte character (a kanji, a hiragana, an "
         "EBCDIC double-byte section) is kept whole; off, every byte stands alone, as on a single-byte host."));
     input.options.push_back(flag("--utf8", [](options &o) { o.utf8 = true; }, "the input is UTF-8, converted to the encoding and back",
@@ -410,7 +420,7 @@ void print_usage()
 {
     std::fputs(usage_text().c_str(), stdout);
     std::fputs("\nEncoding names (any case):\n", stdout);
-    for (kana_encoding e : ENCODINGS)
+    for (kana_encoding e : LISTED_ENCODINGS)
         std::printf("  %-10s %s\n", encoding_name(e), encoding_option_names(e).c_str());
 }
 

@@ -117,6 +117,10 @@ struct option_section {
     std::vector<option_spec> options{};
 };
 
+// The encodings in the order --help and the documents list them.
+inline constexpr kana_encoding LISTED_ENCODINGS[] = {kana_encoding::sjis, kana_encoding::euc_jp,
+                                                     kana_encoding::ebcdic};
+
 // Every option, in the order --help lists them.
 const std::vector<option_section> &option_table();
 
