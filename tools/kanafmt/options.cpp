@@ -124,17 +124,26 @@ option_spec flag(std::string name, void (*on)(options &), std::string help, std:
     return s;
 }
 
+// An option that takes a value, with no `set` yet.
+option_spec with_value(std::string name, std::string argument, std::string takes, std::string help,
+                       std::string more)
+{
+    return {.name = std::move(name),
+            .argument = std::move(argument),
+            .value = option_value::required,
+            .help = std::move(help),
+            .more = std::move(more),
+            .takes = std::move(takes)};
+}
+
 // A number from `least` to `most`; a value out of that range is refused in
 // the same words.
-option_spec count(std::string name, std::string argument, int32_t options::*field, int64_t least, int64_t most,
-                  std::string help, std::string more = "")
+option_spec count(const std::string &name, std::string argument, int32_t options::*field, int64_t least,
+                  int64_t most, std::string help, std::string more = "")
 {
-    option_spec s{.name = name,
-                  .argument = std::move(argument),
-                  .value = option_value::required,
-                  .help = std::move(help),
-                  .more = std::move(more),
-                  .takes = "a number from " + std::to_string(least) + " to " + std::to_string(most)};
+    option_spec s = with_value(name, std::move(argument),
+                               "a number from " + std::to_string(least) + " to " + std::to_string(most),
+                               std::move(help), std::move(more));
     s.set = [name, field, least, most, takes = s.takes](const std::string &v, options &o) {
         int64_t n = 0;
         if (!parse_decimal(v, least, most, n))
@@ -146,15 +155,11 @@ option_spec count(std::string name, std::string argument, int32_t options::*fiel
 }
 
 // One of two words, `first` or `second`; the field is set when it is `on`.
-option_spec choice(std::string name, const std::string &first, const std::string &second, const std::string &on,
-                   bool options::*field, std::string takes, std::string help, std::string more = "")
+option_spec choice(const std::string &name, const std::string &first, const std::string &second,
+                   const std::string &on, bool options::*field, std::string takes, std::string help,
+                   std::string more = "")
 {
-    option_spec s{.name = name,
-                  .argument = first + "|" + second,
-                  .value = option_value::required,
-                  .help = std::move(help),
-                  .more = std::move(more),
-                  .takes = std::move(takes)};
+    option_spec s = with_value(name, first + "|" + second, std::move(takes), std::move(help), std::move(more));
     s.set = [name, first, second, on, field, takes = s.takes](const std::string &v, options &o) {
         if (v != first && v != second)
             return name + " takes " + takes;
@@ -165,15 +170,10 @@ option_spec choice(std::string name, const std::string &first, const std::string
 }
 
 // A path that may not be empty.
-option_spec path(std::string name, std::string argument, std::string options::*field, std::string takes,
+option_spec path(const std::string &name, std::string argument, std::string options::*field, std::string takes,
                  std::string help, std::string more = "")
 {
-    option_spec s{.name = name,
-                  .argument = std::move(argument),
-                  .value = option_value::required,
-                  .help = std::move(help),
-                  .more = std::move(more),
-                  .takes = std::move(takes)};
+    option_spec s = with_value(name, std::move(argument), std::move(takes), std::move(help), std::move(more));
     s.set = [name, field, takes = s.takes](const std::string &v, options &o) {
         if (v.empty())
             return name + " needs " + takes;
@@ -233,12 +233,8 @@ std::vector<option_section> make_table()
         encodings_marked += separator + std::string(encoding_option(LISTED_ENCODINGS[i])) +
                             (LISTED_ENCODINGS[i] == defaults.enc ? " (default)" : "");
     }
-    option_spec encoding{.name = "--encoding",
-                         .argument = "E",
-                         .value = option_value::required,
-                         .help = encodings_marked + " (other names below)",
-                         .more = "The names are taken in any case; see ENCODING NAMES.",
-                         .takes = encodings};
+    option_spec encoding = with_value("--encoding", "E", encodings, encodings_marked + " (other names below)",
+                                      "The names are taken in any case; see ENCODING NAMES.");
     encoding.set = [encodings](const std::string &v, options &o) {
         if (!encoding_of_option(v, &o.enc))
             return "unknown encoding '" + v + "': use " + encodings + " (--help lists their other names)";
@@ -250,11 +246,12 @@ std::vector<option_section> make_table()
         std::string("double-byte mode (default ") + (defaults.dbcs ? "on" : "off") + ")",
         "On, katakana units are joined into syllables and every multi-byte character (a kanji, a hiragana, an "
         "EBCDIC double-byte section) is kept whole; off, every byte stands alone, as on a single-byte host."));
-    input.options.push_back(flag("--utf8", [](options &o) { o.utf8 = true; }, "the input is UTF-8, converted to the encoding and back",
+    input.options.push_back(flag("--utf8", [](options &o) { o.utf8 = true; },
+                                 "the input is UTF-8, converted to the encoding and back",
                                  "Each value goes to Shift-JIS or EUC-JP, through the module, and its result back "
                                  "to UTF-8; it does not go with --encoding ebcdic."));
-    input.options.push_back(
-        flag("--fold", [](options &o) { o.fold = true; }, "with --utf8: fold full-width katakana to half-width first"));
+    input.options.push_back(flag("--fold", [](options &o) { o.fold = true; },
+                                 "with --utf8: fold full-width katakana to half-width first"));
     table.push_back(input);
 
     option_section fields{.name = "Fields",
@@ -268,26 +265,20 @@ std::vector<option_section> make_table()
     fields.options.push_back(csv);
     fields.options.push_back(flag("--tsv", [](options &o) { o.separator = '\t'; }, ""));
     fields.options.back().same_row = true;
-    option_spec column{.name = "--column",
-                       .argument = "LIST",
-                       .value = option_value::required,
-                       .help = "with --csv/--tsv: the fields to format, by number from 1 or, with --header, by "
-                               "name (comma-separated: 2,kana)",
-                       .takes = "a list of column numbers or names"};
+    option_spec column = with_value("--column", "LIST", "a list of column numbers or names",
+                                    "with --csv/--tsv: the fields to format, by number from 1 or, with --header, "
+                                    "by name (comma-separated: 2,kana)",
+                                    "");
     column.set = [](const std::string &v, options &o) { return parse_columns(v, o.columns); };
     fields.options.push_back(column);
     fields.options.push_back(flag("--header", [](options &o) { o.header = true; },
                                   "with --csv/--tsv: the first record names the fields and is copied unchanged"));
-    option_spec field{.name = "--field",
-                      .argument = "START:LEN",
-                      .value = option_value::required,
-                      .help = "LEN bytes from byte START (from 1) of each record (line), written as a field of "
-                              "--width bytes (default " +
-                              std::to_string(WIDTH_PER_BYTE) +
-                              " x LEN), padded with the record's blank; repeatable",
-                      .more = "The blank is 40 in EBCDIC and 20 otherwise; fields may not overlap, and a record "
-                              "too short for a field is a data error, written unchanged.",
-                      .takes = "START:LENGTH"};
+    option_spec field = with_value(
+        "--field", "START:LEN", "START:LENGTH",
+        "LEN bytes from byte START (from 1) of each record (line), written as a field of --width bytes (default " +
+            std::to_string(WIDTH_PER_BYTE) + " x LEN), padded with the record's blank; repeatable",
+        "The blank is 40 in EBCDIC and 20 otherwise; fields may not overlap, and a record too short for a field "
+        "is a data error, written unchanged.");
     field.set = [](const std::string &v, options &o) { return parse_field(v, o.fields); };
     fields.options.push_back(field);
     table.push_back(fields);
@@ -318,13 +309,11 @@ std::vector<option_section> make_table()
         return v.empty() || o.report_all ? std::string() : "--report takes no value or =all, not '" + v + "'";
     };
     output.options.push_back(report);
-    option_spec messages{.name = "--messages",
-                         .argument = "N|all",
-                         .value = option_value::required,
-                         .help = "report the first N data errors one by one, or all of them (default " +
-                                 std::to_string(DEFAULT_MAX_MESSAGES) + "); the others are counted",
-                         .more = "The count of the errors not reported is the last message.",
-                         .takes = "a number from 0 to " + std::to_string(MAX_COUNT) + " or all"};
+    option_spec messages = with_value("--messages", "N|all",
+                                      "a number from 0 to " + std::to_string(MAX_COUNT) + " or all",
+                                      "report the first N data errors one by one, or all of them (default " +
+                                          std::to_string(DEFAULT_MAX_MESSAGES) + "); the others are counted",
+                                      "The count of the errors not reported is the last message.");
     messages.set = [takes = messages.takes](const std::string &v, options &o) {
         if (v == "all")
             o.max_messages = ALL_MESSAGES;
