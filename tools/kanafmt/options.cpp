@@ -183,6 +183,32 @@ option_spec path(const std::string &name, std::string argument, std::string opti
     return s;
 }
 
+// `other` does not go with `self`, for the reason `why`.
+exclusion not_with(const std::string &self, const std::string &other, const std::string &why)
+{
+    return {other, other + " does not go with " + self + ": " + why};
+}
+
+// What does not go with variable records, --rdw or --bdw (`self`).
+std::vector<exclusion> not_with_variable(const std::string &self)
+{
+    const char *separators = "a variable record is found by its descriptor, not by separators and line ends; use "
+                             "--field START:LENGTH for its fields";
+    return {not_with(self, "--csv", separators), not_with(self, "--tsv", separators),
+            not_with(self, "--record-length", "each record's length is in its descriptor"),
+            not_with(self, "--fixed", "each record is written with a descriptor of its own new length"),
+            not_with(self, "--utf8", "a descriptor counts the bytes of the record as it is")};
+}
+
+// What does not go with CSV or TSV records, --csv or --tsv (`self`).
+std::vector<exclusion> not_with_csv(const std::string &self)
+{
+    return {{"--field", "--field takes byte offsets of fixed layouts, --column the fields of " + self +
+                            ": use one of them"},
+            not_with(self, "--record-length", "its records are found by the CSV rules"),
+            not_with(self, "--fixed", "a field of it has no fixed width")};
+}
+
 void print_usage();
 
 void print_version()
@@ -202,14 +228,17 @@ std::vector<option_section> make_table()
         "fixed-length records of N bytes (default: lines, LF or CRLF)",
         "A last record shorter than N is a data error and written unchanged."));
     input.options.push_back(flag("--rdw", [](options &o) { o.rdw = true; },
-                           "variable records, each led by a record descriptor word (record format V); each "
-                           "written with a new one",
-                           "A descriptor is a 2-byte big-endian length and two bytes 00 00; a bad one is a data "
-                           "error, after which the rest of the input is copied unchanged."));
+                                 "variable records, each led by a record descriptor word (record format V); each "
+                                 "written with a new one",
+                                 "A descriptor is a 2-byte big-endian length and two bytes 00 00; a bad one is a "
+                                 "data error, after which the rest of the input is copied unchanged."));
+    input.options.back().excludes = not_with_variable("--rdw");
     input.options.push_back(flag("--bdw", [](options &o) { o.rdw = o.bdw = true; },
-                           "the records sit in blocks, each led by a block descriptor word (format VB; implies "
-                           "--rdw)",
-                           "The records written are packed into blocks of at most --block-size bytes, in order."));
+                                 "the records sit in blocks, each led by a block descriptor word (format VB; "
+                                 "implies --rdw)",
+                                 "The records written are packed into blocks of at most --block-size bytes, in "
+                                 "order."));
+    input.options.back().excludes = not_with_variable("--bdw");
     input.options.push_back(choice(
         "--descriptor-length", "whole", "data", "data", &options::descriptor_data,
         "whole (the length counts the descriptor) or data (only what follows it)",
@@ -261,10 +290,12 @@ std::vector<option_section> make_table()
     option_spec csv = flag("--csv", [](options &o) { o.separator = ','; },
                            "comma- or tab-separated records (RFC 4180 quoting)",
                            "A formatted field is quoted on output exactly when it was quoted on input.");
-    csv.excludes = {"--tsv"};
+    csv.excludes = not_with_csv("--csv");
+    csv.excludes.insert(csv.excludes.begin(), {"--tsv"});
     fields.options.push_back(csv);
     fields.options.push_back(flag("--tsv", [](options &o) { o.separator = '\t'; }, ""));
     fields.options.back().same_row = true;
+    fields.options.back().excludes = not_with_csv("--tsv");
     option_spec column = with_value("--column", "LIST", "a list of column numbers or names",
                                     "with --csv/--tsv: the fields to format, by number from 1 or, with --header, "
                                     "by name (comma-separated: 2,kana)",
@@ -280,6 +311,8 @@ std::vector<option_section> make_table()
         "The blank is 40 in EBCDIC and 20 otherwise; fields may not overlap, and a record too short for a field "
         "is a data error, written unchanged.");
     field.set = [](const std::string &v, options &o) { return parse_field(v, o.fields); };
+    // (--fold needs --utf8.)
+    field.excludes = {not_with("--field", "--utf8", "its offsets are bytes of the record as it is")};
     fields.options.push_back(field);
     table.push_back(fields);
 
@@ -295,7 +328,7 @@ std::vector<option_section> make_table()
         "With fields, the record's number and a tab come first.\n"
         "A CR is \\x0D, and EBCDIC 25 (its line feed) is \\n, so that every value is one line with one tab; an "
         "EBCDIC result is shown without the record's blanks at its end.");
-    show.excludes = {"--fixed"};
+    show.excludes = {{"--fixed"}};
     output.options.push_back(show);
     option_spec report{.name = "--report",
                        .argument = "[=all]",
@@ -419,7 +452,8 @@ int usage_error(const std::string &message)
     return EXIT_USAGE;
 }
 
-// The combinations with variable records; -1 when they go together.
+// What the options of variable records need (what does not go with them is
+// in the table); -1 when they go together.
 int check_variable(const options &o, const std::set<std::string> &given)
 {
     const bool block_size_given = given.count("--block-size") > 0;
@@ -431,26 +465,13 @@ int check_variable(const options &o, const std::set<std::string> &given)
                                "--bdw");
         return -1;
     }
-    const std::string name = o.bdw ? "--bdw" : "--rdw";
-    if (o.separator != 0)
-        return usage_error(std::string(o.separator == ',' ? "--csv" : "--tsv") + " does not go with " + name +
-                           ": a variable record is found by its descriptor, not by separators and line "
-                           "ends; use --field START:LENGTH for its fields");
-    if (o.record_length > 0)
-        return usage_error("--record-length does not go with " + name +
-                           ": each record's length is in its descriptor");
-    if (o.fixed)
-        return usage_error("--fixed does not go with " + name +
-                           ": each record is written with a descriptor of its own new length");
-    if (o.utf8)
-        return usage_error("--utf8 does not go with " + name +
-                           ": a descriptor counts the bytes of the record as it is");
     if (block_size_given && !o.bdw)
         return usage_error("--block-size packs variable records into blocks: use --bdw in place of --rdw");
     return -1;
 }
 
-// The combinations of the field options; -1 when they go together.
+// What the field options need, and the fields themselves (what does not go
+// with them is in the table); -1 when they go together.
 int check_fields(options &o)
 {
     const bool csv = o.separator != 0;
@@ -466,14 +487,6 @@ int check_fields(options &o)
             return usage_error(name + " needs --encoding sjis or euc-jp: EBCDIC records have no ASCII "
                                       "separators or line ends to split on; use --field START:LENGTH "
                                       "for the fields of fixed records");
-        if (!o.fields.empty())
-            return usage_error("--field takes byte offsets of fixed layouts, --column the fields of " + name +
-                               ": use one of them");
-        if (o.record_length > 0)
-            return usage_error("--record-length does not go with " + name +
-                               ": its records are found by the CSV rules");
-        if (o.fixed)
-            return usage_error("--fixed does not go with " + name + ": a field of it has no fixed width");
         if (o.columns.empty())
             return usage_error(name + " needs --column: the fields to format, such as --column 2 or, "
                                       "with --header, --column kana");
@@ -484,9 +497,6 @@ int check_fields(options &o)
     }
     if (o.fields.empty())
         return -1;
-    if (o.utf8 || o.fold)
-        return usage_error(std::string(o.utf8 ? "--utf8" : "--fold") +
-                           " does not go with --field: its offsets are bytes of the record as it is");
     std::string why;
     if (!order_fields(o.fields, why))
         return usage_error(why);
@@ -573,21 +583,12 @@ int parse_options(int argc, char **argv, options &o)
             s->print();
             return EXIT_DONE;
         }
-        for (const option_spec *other : specs) {
-            const bool one_excludes_other =
-                std::find(other->excludes.begin(), other->excludes.end(), s->name) != other->excludes.end() ||
-                std::find(s->excludes.begin(), s->excludes.end(), other->name) != s->excludes.end();
-            if (other != s && one_excludes_other && given.count(other->name) > 0) {
-                const bool s_first = std::find(s->excludes.begin(), s->excludes.end(), other->name) !=
-                                     s->excludes.end();
-                return usage_error((s_first ? s->name : other->name) + " and " + (s_first ? other->name : s->name) +
-                                   " exclude each other");
-            }
-        }
         if (const std::string why = s->set(value, o); !why.empty())
             return usage_error(why);
         given.insert(s->name);
     }
+    // Every option is read: now what each needs, and what goes with what.  Of
+    // two faults, the one that the first of these checks finds is named.
     if (const int status = check_variable(o, given); status >= 0)
         return status;
     if (o.fold && !o.utf8)
@@ -596,6 +597,14 @@ int parse_options(int argc, char **argv, options &o)
         return usage_error(
             "--utf8 needs --encoding sjis or euc-jp: an EBCDIC result mixes ASCII romaji with "
             "EBCDIC bytes and has no one conversion back to UTF-8");
+    for (const option_spec *s : specs) {
+        if (given.count(s->name) == 0)
+            continue;
+        for (const exclusion &x : s->excludes)
+            if (given.count(x.option) > 0)
+                return usage_error(x.message.empty() ? s->name + " and " + x.option + " exclude each other"
+                                                     : x.message);
+    }
     if (const int status = check_fields(o); status >= 0)
         return status;
     if (o.record_length > o.max_record)

@@ -90,6 +90,13 @@ int parse_options(int argc, char **argv, options &o);
 // or one after '=' or as the next argument.
 enum class option_value { none, optional, required };
 
+// An option that may not come with the one whose entry holds this, and the
+// usage error that says why ("" for "A and B exclude each other").
+struct exclusion {
+    std::string option{};
+    std::string message{};
+};
+
 // One option of the command line: what --help, the man page and the guide
 // say of it, and how its value is read.
 struct option_spec {
@@ -105,7 +112,7 @@ struct option_spec {
     std::function<std::string(const std::string &value, options &o)> set{};
     // Prints, and the run ends with EXIT_DONE (--help, --version); or null.
     void (*print)() = nullptr;
-    std::vector<std::string> excludes{};  // options that may not come with it
+    std::vector<exclusion> excludes{};  // checked in this order, after every option is read
     bool same_row = false;  // --help lists it in the row before, as "--csv, --tsv"
 };
 
