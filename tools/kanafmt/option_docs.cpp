@@ -9,6 +9,7 @@
 // The documents hold this text between two marks; the test docs.options
 // (tests/docs/options_agree.py) checks that it is current, and the build's
 // target doc_options writes it in.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -115,6 +116,8 @@ std::string roff_argument(std::string_view argument)
     return out;
 }
 
+// The man page's tag of the row that begins with option `first` of
+// `section`, as option_row_tag() gives --help's.
 std::string roff_tag(const option_section &section, size_t first)
 {
     std::string tag;

@@ -132,7 +132,8 @@ inline constexpr kana_encoding LISTED_ENCODINGS[] = {kana_encoding::sjis, kana_e
 const std::vector<option_section> &option_table();
 
 // The tag of the row of --help (and of the guide's table) that begins with
-// `spec`, and takes in those after it with same_row: "--csv, --tsv".
+// option `first` of `section`, and takes in those after it with same_row:
+// "--csv, --tsv".
 std::string option_row_tag(const option_section &section, size_t first);
 
 // "0 done, 1 a data error ..., 2 a usage error": the exit statuses in words.
