@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <string_view>
 #include <vector>
 
 namespace standin {
@@ -121,8 +122,14 @@ bool module::open(const std::string &path)
 {
     handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle_ == nullptr) {
-        const char *why = dlerror();
-        error_ = "cannot load " + path + ": " + (why != nullptr ? why : "unknown error");
+        // dlerror() names the file first ("PATH: cannot open ..."): named
+        // once, here.
+        const char *said = dlerror();
+        std::string_view why = said != nullptr ? said : "unknown error";
+        if (why.size() > path.size() + 2 && why.substr(0, path.size()) == path &&
+            why.substr(path.size(), 2) == ": ")
+            why.remove_prefix(path.size() + 2);
+        error_ = "cannot load " + path + ": " + std::string(why);
         return false;
     }
     find_span();
