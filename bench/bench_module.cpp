@@ -65,8 +65,8 @@ int32_t format_value(standin::format_function format, const std::string &value, 
 int32_t floor_value(int32_t queries, const std::string &value, uint8_t *output, int32_t width)
 {
     int32_t result_length = 0;
-    floors::call_required_floor(queries, width, value.data(), static_cast<int32_t>(value.size()), output,
-                                width, &result_length);
+    floors::call_with_queries(queries, width, value.data(), static_cast<int32_t>(value.size()), output,
+                              width, &result_length);
     return result_length;
 }
 

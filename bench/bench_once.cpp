@@ -72,8 +72,8 @@ int main(int argc, char **argv)
     for (size_t k = 0; k < c.values.size(); k++) {
         const std::string &v = c.values[k];
         if (floor)
-            floors::call_required_floor(queries[k], 64, v.data(), static_cast<int32_t>(v.size()), output, 64,
-                                        &result_length);
+            floors::call_with_queries(queries[k], 64, v.data(), static_cast<int32_t>(v.size()), output, 64,
+                                     &result_length);
         else
             standin::call_format(binding.format, 64, v.data(), static_cast<int32_t>(v.size()), output, 64,
                                  &result_length);

@@ -9,7 +9,7 @@
 namespace floors {
 namespace {
 
-// Where call_required_floor puts the number of queries: the host's own bytes
+// Where call_with_queries puts the number of queries: the host's own bytes
 // after the width.
 constexpr size_t CALL_QUERIES = standin::CALL_WIDTH + 4;
 static_assert(CALL_QUERIES + 4 <= standin::CALL_INPUT);
@@ -71,8 +71,8 @@ int32_t required_floor(void *format_call)
     return 0;
 }
 
-int32_t call_required_floor(int32_t queries, int32_t width, const void *input, int32_t input_length,
-                            void *output, int32_t output_length, int32_t *result_length)
+int32_t call_with_queries(int32_t queries, int32_t width, const void *input, int32_t input_length,
+                          void *output, int32_t output_length, int32_t *result_length)
 {
     alignas(8) uint8_t call[standin::CALL_SIZE + 8];
     std::memset(call, 0xCC, sizeof call);

@@ -131,8 +131,8 @@ int main(int argc, char **argv)
             for (size_t k = 0; k < c.values.values.size(); k++) {
                 int32_t result_length = 0;
                 const std::string &v = c.values.values[k];
-                floors::call_required_floor(c.queries[k], FIELD, v.data(), static_cast<int32_t>(v.size()), output,
-                                            FIELD, &result_length);
+                floors::call_with_queries(c.queries[k], FIELD, v.data(), static_cast<int32_t>(v.size()), output,
+                                          FIELD, &result_length);
                 keep(result_length);
             }
         });

@@ -208,13 +208,8 @@ constexpr const kana_form &kana_form_of(kana_encoding e)
                                         : kana_form_sjis;
 }
 
-// Fills every field of `table` for the encoding `e`: entry r points at row
-// r's slot in e's byte table, and the unit width is e's.  The one choice of
-// the byte table: the lookup's index is derived through it at compile time,
-// the format routine fills its table with it where the host's answers within
-// a call disagree, and the plain form of the routine with every call.  Out
-// of line at run time (156 stores), so that the module keeps no filled copy
-// of a table for each encoding.
+// Entry r of `table` at slot r of `slots`, row by row (an address into one
+// row's slot, so that it holds at compile time too).
 template <int32_t Width>
 constexpr void kana_point_rows(kana_table *table, const uint8_t (&slots)[KANA_ROW_COUNT][Width])
 {
@@ -222,6 +217,11 @@ constexpr void kana_point_rows(kana_table *table, const uint8_t (&slots)[KANA_RO
         table->entries[r] = &slots[r][0];
 }
 
+// Fills every field of `table` for the encoding `e`: entry r points at row
+// r's slot in e's byte table, and the unit width is e's.  The one choice of
+// the byte table: the lookup's index is derived through it at compile time,
+// the format routine fills its table with it where the host's answers within
+// a call disagree, and the plain form of the routine with every call.
 constexpr void kana_table_build(kana_table *table, kana_encoding e)
 {
     if (e == kana_encoding::euc_jp)
