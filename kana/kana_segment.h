@@ -14,7 +14,6 @@
 
 #include "host/host.h"
 #include "kana/kana_encoding.h"
-#include "kana/kana_table.h"
 
 // Whether a multi-byte piece may start with byte b in `e`: the first test of
 // kana_piece_length.
@@ -118,7 +117,7 @@ constexpr int32_t kana_joined_units(uint8_t dbcs, kana_encoding e, int32_t w, co
 // A result of 2 or 3 always fits before the limit; 1 may not in EUC-JP when
 // a lone byte is left.  No byte at or beyond the scan limit is read.
 constexpr int32_t kana_unit_count(uint8_t dbcs, kana_encoding e, int32_t w, const uint8_t *p,
-                                                  int32_t remaining)
+                                  int32_t remaining)
 {
     // In EUC-JP a byte below 80 is a character of its own, whatever the mode.
     if (e == kana_encoding::euc_jp && p[0] < 0x80)

@@ -35,8 +35,8 @@ int32_t index_lookup(kana_encoding encoding, int32_t count, const uint8_t *key, 
     return kana_lookup_coded(codes, count, key, table->unit_width);
 }
 
-// The table and the lookup's encoding for SETTING_DBCS_TYPE answers, as the
-// format routine turns them into encodings.
+// The table for a SETTING_DBCS_TYPE answer, turned into an encoding as the
+// format routine turns it.
 kana_table built(int32_t setting)
 {
     kana_table table;
