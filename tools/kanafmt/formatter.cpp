@@ -10,15 +10,15 @@
 #include "tools/kanafmt/record_reader.h"
 #include "tools/kanafmt/report.h"
 
-formatter::formatter(const options &o, standin::format_function format, converter &conv, output &out,
-                     report &rep)
-    : o_(o), out_(out), report_(rep), value_(o, format, conv, rep), show_(o, conv),
+formatter::formatter(const options &o, const settings &s, standin::format_function format, converter &conv,
+                     output &out, report &rep)
+    : o_(o), out_(out), report_(rep), value_(s.value, format, conv, rep), show_(s.show, conv),
       writer_(o.show ? std::unique_ptr<value_writer>(std::make_unique<show_writer>(out, value_, show_, o.utf8))
                      : std::make_unique<record_writer>(out, value_)),
-      framer_(o, *writer_, rep), data_writer_(std::make_unique<record_writer>(framer_.data(), value_)),
+      framer_(s.framing, *writer_, rep), data_writer_(std::make_unique<record_writer>(framer_.data(), value_)),
       // With --show a variable record has no data to frame.
       values_(o.rdw && !o.show ? data_writer_.get() : writer_.get()), whole_(!has_fields(o)),
-      pad_(whole_ ? o.fixed : !o.fields.empty()), blank_(encoding_form_of(o.enc).blank)
+      pad_(whole_ ? o.fixed : !o.fields.empty()), blank_(s.value.encoding->blank)
 {
     pad_blank_ = whole_ ? ' ' : blank_;
     const size_t choices = o.separator != 0 ? o.columns.size() : o.fields.size();

@@ -29,7 +29,8 @@ class report;
 
 class formatter {
 public:
-    formatter(const options &o, standin::format_function format, converter &conv, output &out,
+    // `s`: the settings of the run, made from `o` (settings_of()).
+    formatter(const options &o, const settings &s, standin::format_function format, converter &conv, output &out,
               report &rep);
 
     // The CSV or TSV columns (0-based) to format in the records of the input

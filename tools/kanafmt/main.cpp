@@ -32,6 +32,7 @@
 #include "tools/kanafmt/pipeline.h"
 #include "tools/kanafmt/progress.h"
 #include "tools/kanafmt/report.h"
+#include "tools/kanafmt/settings.h"
 #include "tools/kanafmt/terminal.h"
 #include "tools/kanafmt/variable_records.h"
 

@@ -53,8 +53,8 @@ std::string encoding_warning(const options &o, const std::string &name, record_r
 // On one thread the worker writes to the run's output `out`; on many, to
 // one of its own that the writer writes.
 struct pipeline::worker {
-    worker(const options &o, standin::format_function format, output *out)
-        : conv(o.enc), kept(nullptr, true), rep(o), f(o, format, conv, out != nullptr ? *out : kept, rep)
+    worker(const options &o, const settings &s, standin::format_function format, output *out)
+        : conv(o.enc), kept(nullptr, true), rep(o), f(o, s, format, conv, out != nullptr ? *out : kept, rep)
     {
         rep.keep_for_writer();
     }
@@ -67,12 +67,12 @@ struct pipeline::worker {
 
 pipeline::pipeline(const options &o, standin::format_function format, report &total, output &out,
                    progress &bar, int threads)
-    : o_(o), format_(format), total_(total), out_(out), bar_(bar), inline_(threads == 1),
+    : o_(o), settings_(settings_of(o)), format_(format), total_(total), out_(out), bar_(bar), inline_(threads == 1),
       slots_(inline_ ? 1 : 2 * static_cast<size_t>(threads) + 2),
       budget_(slots_.size() * CHUNK_BYTES + static_cast<size_t>(o.max_record))
 {
     for (int i = 0; i < threads; i++)
-        workers_.push_back(std::make_unique<worker>(o, format, inline_ ? &out : nullptr));
+        workers_.push_back(std::make_unique<worker>(o, settings_, format, inline_ ? &out : nullptr));
     reader_conv_ = std::make_unique<converter>(o.enc);
 }
 

@@ -22,6 +22,7 @@
 #include "tools/kanafmt/record_reader.h"
 #include "tools/kanafmt/output.h"
 #include "tools/kanafmt/report.h"
+#include "tools/kanafmt/settings.h"
 
 struct options;
 class converter;
@@ -102,6 +103,7 @@ private:
     void write_chunk(chunk &c);
 
     const options &o_;
+    const settings settings_;  // made from o_, for the workers
     standin::format_function format_;
     report &total_;
     output &out_;

@@ -5,14 +5,14 @@
 #include "kana/kana_segment.h"
 #include "tools/kanafmt/encoding.h"
 #include "tools/kanafmt/encoding_form.h"
-#include "tools/kanafmt/options.h"
+#include "tools/kanafmt/settings.h"
 
-show_line::show_line(const options &o, converter &conv) : o_(o), enc_(encoding_form_of(o.enc)), conv_(conv) {}
+show_line::show_line(const show_settings &s, converter &conv) : s_(s), enc_(*s.encoding), conv_(conv) {}
 
 void show_line::append(std::string &out, uint64_t line, std::string_view value, bool value_utf8,
                        std::string_view result, bool result_utf8)
 {
-    if (has_fields(o_)) {
+    if (s_.numbered) {
         out.append(std::to_string(line));
         out.push_back('\t');
     }
@@ -46,7 +46,7 @@ void show_line::append_ebcdic(std::string_view bytes, bool result, std::string &
 {
     const auto *p = reinterpret_cast<const uint8_t *>(bytes.data());
     const int32_t n = static_cast<int32_t>(bytes.size());
-    const uint8_t dbcs = o_.dbcs ? 1 : 0;
+    const uint8_t dbcs = s_.dbcs ? 1 : 0;
     for (int32_t i = 0; i < n;) {
         const int32_t s = kana_unit_count(dbcs, enc_.encoding, enc_.unit_width, p + i, n - i);
         if (s < -1) {

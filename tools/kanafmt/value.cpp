@@ -30,9 +30,9 @@ size_t trailing_blanks(std::string_view input)
 
 }  // namespace
 
-value_formatter::value_formatter(const options &o, standin::format_function format, converter &conv,
+value_formatter::value_formatter(const value_settings &s, standin::format_function format, converter &conv,
                                  report &rep)
-    : o_(o), utf8_(o.utf8), width_(o.width), format_(format), conv_(conv), report_(rep)
+    : s_(s), format_(format), conv_(conv), report_(rep)
 {
     std::memset(call_, 0xCC, sizeof call_);
 }
@@ -42,12 +42,12 @@ bool value_formatter::converted(const value_place &p, std::string_view raw, std:
     input = raw;
     // Only a value that is UTF-8 holds katakana: bytes of another encoding
     // may hold the bytes of one (Shift-JIS 上が, 8F E3 82 AA, holds E3 82 AA).
-    if (o_.utf8 && !o_.fold && holds_foldable_katakana(raw) && valid_utf8_prefix(raw) == raw.size())
+    if (s_.utf8 && !s_.fold && holds_foldable_katakana(raw) && valid_utf8_prefix(raw) == raw.size())
         report_.warning(p.file, p.line, warning_kind::fullwidth_katakana,
                         std::string(p.prefix) + "full-width katakana are left as they are; --fold converts them");
-    if (o_.utf8) {
+    if (s_.utf8) {
         std::string_view text = raw;
-        if (o_.fold) {
+        if (s_.fold) {
             folded_.clear();
             fold_to_halfwidth_append(raw, folded_);
             text = folded_;
@@ -62,7 +62,7 @@ bool value_formatter::converted(const value_place &p, std::string_view raw, std:
                 std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(fault.character));
                 std::string ch;
                 append_utf8(ch, fault.character);
-                what = std::string(code) + " (" + ch + ") has no " + encoding_form_of(o_.enc).name() + " form";
+                what = std::string(code) + " (" + ch + ") has no " + s_.encoding->name() + " form";
             }
             report_.error(p.file, p.line, std::string(p.prefix) + what + "; the value is written unchanged");
             return false;
@@ -91,7 +91,7 @@ int32_t value_formatter::run(const value_place &p, std::string_view input, int32
                                           " for a field of " + std::to_string(field) + "; written unchanged");
         return -1;
     }
-    if (o_.report) {
+    if (s_.report) {
         const std::string_view trimmed = this->field(length);
         report_.result(p.tally, trimmed, cut_by_width(input, width, trimmed));
     }
@@ -122,7 +122,7 @@ int32_t value_formatter::call(std::string_view input, int32_t width, int32_t fie
 // `result`.
 bool value_formatter::cut_by_width(std::string_view input, int32_t width, std::string_view result)
 {
-    if (o_.width == 0 || full_width(input) <= width)
+    if (s_.width.width == 0 || full_width(input) <= width)
         return false;
     const auto full = static_cast<int32_t>(full_width(input));
     const int32_t length = call(input, full, full, whole_);
@@ -132,20 +132,20 @@ bool value_formatter::cut_by_width(std::string_view input, int32_t width, std::s
 
 void value_formatter::append_result(const value_place &p, std::string_view result, std::string &out)
 {
-    if (!o_.utf8) {
+    if (!s_.utf8) {
         out.append(result);
         return;
     }
     if (const size_t bad = conv_.to_utf8(result, out); bad > 0)
         report_.error(p.file, p.line, std::string(p.prefix) + "the result holds " + std::to_string(bad) +
-                                          " byte(s) that are not " + encoding_form_of(o_.enc).name() +
+                                          " byte(s) that are not " + s_.encoding->name() +
                                           "; written as U+FFFD");
 }
 
 // A long result goes to the output without a copy of its own.
 void value_formatter::append_result(const value_place &p, std::string_view result, output &out)
 {
-    if (o_.utf8)
+    if (s_.utf8)
         append_result(p, result, out.bytes());
     else
         out.append(result);

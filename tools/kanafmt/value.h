@@ -12,6 +12,7 @@
 
 #include "standin/standin_module.h"
 #include "tools/kanafmt/options.h"
+#include "tools/kanafmt/settings.h"
 
 class converter;
 class output;
@@ -38,14 +39,14 @@ struct value_place {
 
 class value_formatter {
 public:
-    value_formatter(const options &o, standin::format_function format, converter &conv, report &rep);
+    value_formatter(const value_settings &s, standin::format_function format, converter &conv, report &rep);
 
     // The bytes of `raw` in the encoding, folded and converted from UTF-8
     // with --utf8, into `input`; false, with the error reported, when they
     // cannot be.
     bool to_encoding(const value_place &p, std::string_view raw, std::string_view &input)
     {
-        if (!utf8_ && raw.size() <= MAX_VALUE) {
+        if (!s_.utf8 && raw.size() <= MAX_VALUE) {
             input = raw;
             return true;
         }
@@ -54,10 +55,7 @@ public:
 
     // The width a value of `input` is formatted at: --width, or three bytes
     // for every input byte.
-    int32_t width_of(std::string_view input) const
-    {
-        return width_ > 0 ? width_ : static_cast<int32_t>(3 * static_cast<int64_t>(input.size()));
-    }
+    int32_t width_of(std::string_view input) const { return s_.width.of(input.size()); }
 
     // The field the module writes into: no result is longer than three
     // bytes for every input byte, so no more than that however wide the
@@ -87,9 +85,7 @@ private:
     int32_t call(std::string_view input, int32_t width, int32_t field_length, std::vector<uint8_t> &field);
     bool cut_by_width(std::string_view input, int32_t width, std::string_view result);
 
-    const options &o_;
-    bool utf8_;
-    int32_t width_;  // --width, 0: three bytes for every input byte
+    const value_settings &s_;
     standin::format_function format_;
     // The format_call the module is handed, laid out as the host lays it
     // out; each call writes only the fields the routine reads.

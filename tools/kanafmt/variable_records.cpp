@@ -324,11 +324,6 @@ private:
 
 }  // namespace
 
-descriptor_form descriptor_form_of(const options &o)
-{
-    return {o.bdw, o.descriptor_data};
-}
-
 std::unique_ptr<record_splitter> make_variable_splitter(descriptor_form form)
 {
     return std::make_unique<variable_splitter>(form);
@@ -356,9 +351,9 @@ std::string blocks_lookalike(const options &o, const std::string &name, record_r
            ": its first record is record descriptors and records that fill it, as a block is; use --bdw\n";
 }
 
-record_framer::record_framer(const options &o, value_writer &writer, report &rep)
-    : o_(o), form_(descriptor_form_of(o)), writer_(writer), report_(rep),
-      longest_(longest_record_data(form_, static_cast<size_t>(o.block_size))), data_(nullptr)
+record_framer::record_framer(const framing_settings &s, value_writer &writer, report &rep)
+    : s_(s), form_(s.form), writer_(writer), report_(rep), longest_(longest_record_data(form_, s.block_size)),
+      data_(nullptr)
 {
 }
 
@@ -379,11 +374,12 @@ bool record_framer::begin(const std::string &file, uint64_t line, const record &
         report_.error(file, line, std::string(r.fault));
     // Fields are written --width bytes wide, so that the record's new
     // length is known before it is formatted.
-    if (!o_.fields.empty() && r.value.size() <= static_cast<size_t>(o_.max_record) &&
-        r.value.size() >= o_.fields.back().start + o_.fields.back().length) {
+    const std::vector<byte_field> &fields = *s_.fields;
+    if (!fields.empty() && r.value.size() <= s_.max_record &&
+        r.value.size() >= fields.back().start + fields.back().length) {
         size_t length = r.value.size();
-        for (const byte_field &f : o_.fields)
-            length += (o_.width > 0 ? static_cast<size_t>(o_.width) : WIDTH_PER_BYTE * f.length) - f.length;
+        for (const byte_field &f : fields)
+            length += static_cast<size_t>(s_.width.of(f.length)) - f.length;
         if (length > longest_) {
             report_.value_read(r.value.size());
             too_long(file, line, r, length);
@@ -411,7 +407,7 @@ void record_framer::too_long(const std::string &file, uint64_t line, const recor
     const size_t by_descriptor = longest_record_data({false, form_.data_rule}, 0);
     const std::string limit =
         longest_ < by_descriptor
-            ? std::to_string(longest_) + " that fit in a block of " + std::to_string(o_.block_size) +
+            ? std::to_string(longest_) + " that fit in a block of " + std::to_string(s_.block_size) +
                   " bytes (--block-size)"
             : std::to_string(longest_) + " that a record descriptor can count";
     report_.error(file, line, "formatted, the record would hold " + std::to_string(length) +

@@ -32,11 +32,10 @@
 #include "tools/kanafmt/blocks.h"
 #include "tools/kanafmt/output.h"
 #include "tools/kanafmt/record_reader.h"
+#include "tools/kanafmt/settings.h"
 
 struct options;
 class report;
-
-descriptor_form descriptor_form_of(const options &o);
 
 // The records of an input of variable records.
 std::unique_ptr<record_splitter> make_variable_splitter(descriptor_form form);
@@ -60,7 +59,7 @@ class value_writer;
 // with --show writes no records).
 class record_framer {
 public:
-    record_framer(const options &o, value_writer &writer, report &rep);
+    record_framer(const framing_settings &s, value_writer &writer, report &rep);
 
     // Before record `line` of `file` is formatted: false when it is written
     // here already (bytes that are no record, or a record whose fields
@@ -77,7 +76,7 @@ private:
     void too_long(const std::string &file, uint64_t line, const record &r, size_t length);
     void write(std::string_view data);
 
-    const options &o_;
+    const framing_settings &s_;
     descriptor_form form_;
     value_writer &writer_;
     report &report_;
