@@ -14,6 +14,9 @@
 namespace {
 
 // The longest result a value can have.
+// The widest field the module is handed as it is.
+constexpr int32_t HANDED_WIDTH = 4096;
+
 int64_t full_width(std::string_view input)
 {
     return WIDTH_PER_BYTE * static_cast<int64_t>(input.size());
@@ -82,10 +85,15 @@ int32_t value_formatter::field_length(int32_t width, std::string_view input)
     return static_cast<int32_t>(std::min<int64_t>(width, full_width(input)));
 }
 
+int32_t value_formatter::handed_length(int32_t width, std::string_view input)
+{
+    return width <= HANDED_WIDTH ? width : field_length(width, input);
+}
+
 int32_t value_formatter::run(const value_place &p, std::string_view input, int32_t width)
 {
     const int32_t field = field_length(width, input);
-    const int32_t length = call(input, width, field, field_);
+    const int32_t length = call(input, width, handed_length(width, input), field_);
     if (length < 0 || length > field) {
         report_.error(p.file, p.line, std::string(p.prefix) + "the module gave a result length of " + std::to_string(length) +
                                           " for a field of " + std::to_string(field) + "; written unchanged");

@@ -57,10 +57,16 @@ public:
     // for every input byte.
     int32_t width_of(std::string_view input) const { return s_.width.of(input.size()); }
 
-    // The field the module writes into: no result is longer than three
-    // bytes for every input byte, so no more than that however wide the
-    // width (the module writes nothing past the field it is given).
+    // The field a result lies in: no result is longer than three bytes for
+    // every input byte, so no more than that however wide the width.
     static int32_t field_length(int32_t width, std::string_view input);
+
+    // The field the module is handed: the width, as the host hands it,
+    // unless the width is wider than HANDED_WIDTH and than field_length(),
+    // where the field is narrowed to field_length() so that a far wider
+    // width costs no blanks that no result reaches (the module writes
+    // nothing past the field it is given).
+    static int32_t handed_length(int32_t width, std::string_view input);
 
     // `input` through the module at `width`: the result's length, its bytes
     // in field(); or -1, with the error reported, when the module gives a
