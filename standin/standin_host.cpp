@@ -106,12 +106,18 @@ void get_setting_quiet(void *cell, int32_t id, int32_t, int32_t)
     answer_setting(cell, id);
 }
 
-// The answer of a host whose threads all have the same settings: the same
-// cost as the benchmarks' lean host.
+// The answer of a host whose threads all have the same settings, which
+// answer: the same cost as the benchmarks' lean host.
 void get_setting_alike(void *cell, int32_t id, int32_t, int32_t)
 {
-    answer_from(every_thread, cell, id);
+    if (id == SETTING_DBCS)
+        std::memcpy(cell, &every_thread.dbcs, 1);
+    else if (id == SETTING_DBCS_TYPE)
+        std::memcpy(cell, &every_thread.dbcs_type, 4);
 }
+
+// Settings that do not answer: the cell stays as it is.
+void get_setting_unanswered(void *, int32_t, int32_t, int32_t) {}
 
 void report_error(int32_t code, int64_t zero, int32_t group, int32_t slot)
 {
@@ -188,7 +194,8 @@ void host::record_calls(bool on)
     void *recording = reinterpret_cast<void *>(&get_setting);
     void *quiet = reinterpret_cast<void *>(&get_setting_quiet);
     void *alike = reinterpret_cast<void *>(&get_setting_alike);
-    if (entry == recording || entry == quiet || entry == alike)
+    void *unanswered = reinterpret_cast<void *>(&get_setting_unanswered);
+    if (entry == recording || entry == quiet || entry == alike || entry == unanswered)
         entry = on ? recording : quiet;
 }
 
@@ -196,8 +203,11 @@ void host::answer_every_thread(const thread_settings &s)
 {
     every_thread = s;
     void *&entry = slots_[4][19];
-    if (entry == reinterpret_cast<void *>(&get_setting_quiet))
-        entry = reinterpret_cast<void *>(&get_setting_alike);
+    void *quiet = reinterpret_cast<void *>(&get_setting_quiet);
+    void *alike = reinterpret_cast<void *>(&get_setting_alike);
+    void *unanswered = reinterpret_cast<void *>(&get_setting_unanswered);
+    if (entry == quiet || entry == alike || entry == unanswered)
+        entry = s.answer ? alike : unanswered;
 }
 
 void host::clear_marks() { std::memset(marks_, 0, sizeof marks_); }

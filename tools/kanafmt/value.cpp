@@ -150,14 +150,6 @@ void value_formatter::append_result(const value_place &p, std::string_view resul
                                           "; written as U+FFFD");
 }
 
-// A long result goes to the output without a copy of its own.
-void value_formatter::append_result(const value_place &p, std::string_view result, output &out)
-{
-    if (s_.utf8)
-        append_result(p, result, out.bytes());
-    else
-        out.append(result);
-}
 
 void value_formatter::release()
 {

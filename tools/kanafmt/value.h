@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "standin/standin_module.h"
+#include "tools/kanafmt/output.h"
 #include "tools/kanafmt/options.h"
 #include "tools/kanafmt/settings.h"
 
 class converter;
-class output;
 class report;
 
 // A value far longer than most leaves its buffers at its size; they go
@@ -81,7 +81,14 @@ public:
 
     // Appends the result as written: back to UTF-8 with --utf8.
     void append_result(const value_place &p, std::string_view result, std::string &out);
-    void append_result(const value_place &p, std::string_view result, output &out);
+    // A long result goes to the output without a copy of its own.
+    void append_result(const value_place &p, std::string_view result, output &out)
+    {
+        if (s_.utf8)
+            append_result(p, result, out.bytes());
+        else
+            out.append(result);
+    }
 
     // Lets go of the buffers a far longer value than most has left large.
     void release();
