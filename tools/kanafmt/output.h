@@ -58,7 +58,9 @@ public:
     // instead of copying it.
     void append(std::string_view bytes)
     {
-        if (bytes.size() < WRITE_CHUNK)
+        if (bytes.size() == 1)
+            q_.bytes.push_back(bytes[0]);  // a line end: no copy of a run
+        else if (bytes.size() < WRITE_CHUNK)
             q_.bytes.append(bytes);
         else
             append_long(bytes);
