@@ -165,6 +165,27 @@ check(lookalike EXIT 0 ARGS "${WORK}/fullwidth.txt" "${WORK}/large.txt" "${WORK}
 # 82 AA) hold those of オ in UTF-8 (E3 82 AA).
 check(not_utf8 EXIT 1 ARGS --utf8 "${DATA}/kanji_not_utf8.sjis" OUTPUT "${DATA}/kanji_not_utf8.sjis"
     STDERR "^kanafmt: [^\n]*kanji_not_utf8.sjis: does not look like UTF-8. without --utf8 it is read as Shift-JIS\nkanafmt: [^\n]*kanji_not_utf8.sjis:1: not valid UTF-8 at byte 1. the value is written unchanged\n$")
+# Whether an input is UTF-8 is told from its first 64 KiB alike wherever
+# they end: each line again and again past 64 KiB, after as many leading
+# bytes as the line has, so that they end at every byte of its characters.
+# Shift-JIS and EUC-JP read with --utf8, UTF-8 read as Shift-JIS.
+foreach(encoding sjis euc-jp utf8)
+    file(READ "${DATA}/tokyo.${encoding}" line)
+    string(REPEAT "${line}" 11000 text)
+    string(LENGTH "${line}" length)
+    math(EXPR last "${length} - 1")
+    foreach(lead RANGE 0 ${last})
+        string(REPEAT "x" ${lead} leading)
+        file(WRITE "${WORK}/tokyo.${encoding}" "${leading}${text}")
+        if(encoding STREQUAL "utf8")
+            check(cut_${encoding}_${lead} EXIT 0 ARGS "${WORK}/tokyo.${encoding}"
+                STDERR "^kanafmt: [^\n]*tokyo.utf8: looks like UTF-8. use --utf8\n$")
+        else()
+            check(cut_${encoding}_${lead} EXIT 1 ARGS --utf8 --encoding ${encoding} "${WORK}/tokyo.${encoding}"
+                STDERR "^kanafmt: [^\n]*tokyo.${encoding}: does not look like UTF-8. without --utf8 it is read as ")
+        endif()
+    endforeach()
+endforeach()
 # A file without katakana comes out as it went in: CRLF kept, the blanks
 # at the end of a line kept, the last line without a line end given none.
 check(no_katakana EXIT 0 ARGS "${DATA}/no_kana.sjis" OUTPUT "${DATA}/no_kana.sjis")
