@@ -151,6 +151,12 @@ foreach(list zz,kana,x kana,zz,x kana,x,zz)
         OUTPUT "${DATA}/three.csv"
         STDERR "^kanafmt: [^\n]*three.csv:1: the header has no column named 'zz'. its columns are 'a', 'b', 'c'. the records of this input are written unchanged\n$")
 endforeach()
+# A --column name the header holds twice is ambiguous: nothing of the
+# input is formatted.
+file(WRITE "${WORK}/twice.csv" "kana,x,kana\nｱ,ｲ,ｳ\n")
+check(column_twice EXIT 1 ARGS --utf8 --csv --header --column x,kana "${WORK}/twice.csv"
+    OUTPUT "${WORK}/twice.csv"
+    STDERR "^kanafmt: [^\n]*twice.csv:1: the header names two columns 'kana': columns 1 and 3. the records of this input are written unchanged\n$")
 # The warnings given once an input: full-width katakana without --fold,
 # at its first record, among the errors.
 check(warnings EXIT 1 ARGS --utf8 --report "${WORK}/fullwidth.txt" "${WORK}/fullwidth.txt"
