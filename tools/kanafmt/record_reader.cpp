@@ -8,6 +8,7 @@
 
 #include "standin/file_names.h"
 #include "standin/system_error.h"
+#include "tools/kanafmt/terminal.h"
 
 namespace {
 
@@ -280,16 +281,25 @@ void record_reader::fill()
 
 std::FILE *open_input(const std::string &name, std::string &why)
 {
-    if (name == "-")
-        return stdin;
-    std::error_code ignored;
-    if (std::filesystem::is_directory(standin::file_path(name), ignored)) {
-        why = "kanafmt: cannot read " + name + ": it is a folder\n";
+    std::FILE *f = stdin;
+    if (name != "-") {
+        std::error_code ignored;
+        if (std::filesystem::is_directory(standin::file_path(name), ignored)) {
+            why = "kanafmt: cannot read " + name + ": it is a folder\n";
+            return nullptr;
+        }
+        f = standin::open_file(name, "rb");
+        if (f == nullptr) {
+            why = "kanafmt: cannot open " + name + ": " + standin::last_error_text(errno) + "\n";
+            return nullptr;
+        }
+    }
+    // Read while its results are appended to it, it would never end.
+    if (is_standard_output(f)) {
+        why = "kanafmt: " + shown_name(name) + ": input file is output file\n";
+        close_input(name, f);
         return nullptr;
     }
-    std::FILE *f = standin::open_file(name, "rb");
-    if (f == nullptr)
-        why = "kanafmt: cannot open " + name + ": " + standin::last_error_text(errno) + "\n";
     return f;
 }
 

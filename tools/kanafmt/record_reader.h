@@ -143,7 +143,8 @@ private:
 };
 
 // Opens one input ("-" is standard input); nullptr, with the message why
-// in `why`, when it cannot be opened (a folder is not opened).
+// in `why`, when it cannot be opened (a folder is not opened) or is the
+// output file.
 std::FILE *open_input(const std::string &name, std::string &why);
 void close_input(const std::string &name, std::FILE *f);
 

@@ -7,6 +7,7 @@
 #include <io.h>
 #include <windows.h>
 #else
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -16,6 +17,26 @@ bool is_terminal(std::FILE *f)
     return _isatty(_fileno(f)) != 0;
 #else
     return isatty(fileno(f)) != 0;
+#endif
+}
+
+bool is_standard_output(std::FILE *f)
+{
+#if defined(_WIN32)
+    BY_HANDLE_FILE_INFORMATION a;
+    BY_HANDLE_FILE_INFORMATION b;
+    const auto handle = [](std::FILE *s) { return reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(s))); };
+    const HANDLE in = handle(f);
+    const HANDLE out = handle(stdout);
+    return GetFileType(in) == FILE_TYPE_DISK && GetFileType(out) == FILE_TYPE_DISK &&
+           GetFileInformationByHandle(in, &a) && GetFileInformationByHandle(out, &b) &&
+           a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+           a.nFileIndexLow == b.nFileIndexLow;
+#else
+    struct stat a;
+    struct stat b;
+    return fstat(fileno(f), &a) == 0 && fstat(fileno(stdout), &b) == 0 && S_ISREG(a.st_mode) &&
+           a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 #endif
 }
 
