@@ -122,8 +122,10 @@ foreach(i RANGE 1 40)
 endforeach()
 
 # UTF-8 lines, with files that cannot be opened between two inputs.
+# The report gives each input's errors by the first and the last, shown
+# or not.
 check(lines EXIT 1 ARGS --utf8 --report --width 12 "${WORK}/large.txt" ${missing} "${WORK}/large.txt"
-    STDERR "cannot open .*no-such-file-40.*further errors not shown\n.*kana left in the output")
+    STDERR "cannot open .*no-such-file-40.*further errors not shown\n.*  input [^\n]*large.txt\n    errors +52, the first in value 2203, the last in value 57330\n  input [^\n]*large.txt\n    errors +52, .*kana left in the output")
 # Fixed-length records, the last one short.
 check(records EXIT 1 ARGS --record-length 13 --fixed --width 30 --report "${WORK}/large.txt"
     STDERR "large.txt:[0-9]+: the last record is [0-9]+ bytes.*kana left in the output")
@@ -157,6 +159,10 @@ file(WRITE "${WORK}/twice.csv" "kana,x,kana\nｱ,ｲ,ｳ\n")
 check(column_twice EXIT 1 ARGS --utf8 --csv --header --column x,kana "${WORK}/twice.csv"
     OUTPUT "${WORK}/twice.csv"
     STDERR "^kanafmt: [^\n]*twice.csv:1: the header names two columns 'kana': columns 1 and 3. the records of this input are written unchanged\n$")
+# The report says what of each input was copied unchanged.
+check(column_missing_report EXIT 1 ARGS --utf8 --csv --header --column zz --report "${WORK}/header.csv"
+    "${WORK}/header.csv"
+    STDERR "\n  input [^\n]*header.csv\n    errors +1, in record 1\n    copied unchanged +from record 1 at offset 0 \\(0x0\\): 1600009 bytes, 43201 records\n  input [^\n]*header.csv\n")
 # The warnings given once an input: full-width katakana without --fold,
 # at its first record, among the errors.
 check(warnings EXIT 1 ARGS --utf8 --report "${WORK}/fullwidth.txt" "${WORK}/fullwidth.txt"

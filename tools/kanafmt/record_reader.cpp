@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -134,6 +135,7 @@ record found_record::in(std::string_view bytes) const
     r.last_piece = last_piece;
     r.unframed = unframed;
     r.fault = fault;
+    r.offset = offset;
     return r;
 }
 
@@ -307,6 +309,13 @@ void close_input(const std::string &name, std::FILE *f)
 {
     if (name != "-")
         std::fclose(f);
+}
+
+std::string offset_text(uint64_t offset)
+{
+    char hex[24];
+    std::snprintf(hex, sizeof hex, "%llX", static_cast<unsigned long long>(offset));
+    return "offset " + std::to_string(offset) + " (0x" + hex + ")";
 }
 
 std::string shown_name(const std::string &name)
