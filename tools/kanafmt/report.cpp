@@ -17,6 +17,12 @@ constexpr int MAX_MESSAGES = 20;
 constexpr size_t MAX_SEQUENCES = 1 << 16;
 constexpr size_t REPORT_TOP = 10;
 
+// A message about record `line` of `file`.
+void print_message(const std::string &file, uint64_t line, const std::string &what)
+{
+    std::fprintf(stderr, "kanafmt: %s:%" PRIu64 ": %s\n", file.c_str(), line, what.c_str());
+}
+
 }  // namespace
 
 void input_tally::add(const input_tally &later)
@@ -106,7 +112,7 @@ void report::add_error(const std::string &file, uint64_t line, const std::string
     if (kept_)
         t_.messages.push_back({line, what, false, warning_kind::count, ends});
     else
-        std::fprintf(stderr, "kanafmt: %s:%" PRIu64 ": %s\n", file.c_str(), line, what.c_str());
+        print_message(file, line, what);
 }
 
 void report::warning(const std::string &file, uint64_t line, warning_kind kind, const std::string &what)
@@ -118,7 +124,7 @@ void report::warning(const std::string &file, uint64_t line, warning_kind kind, 
     if (kept_)
         t_.messages.push_back({line, what, true, kind});
     else
-        std::fprintf(stderr, "kanafmt: %s:%" PRIu64 ": %s\n", file.c_str(), line, what.c_str());
+        print_message(file, line, what);
 }
 
 void report::begin_input()
@@ -275,7 +281,7 @@ void report::take_in(const tally &chunk, const std::string &file)
             warning(file, m.line, m.kind, m.what);
         } else if (shows(m.ends)) {
             shown_++;
-            std::fprintf(stderr, "kanafmt: %s:%" PRIu64 ": %s\n", file.c_str(), m.line, m.what.c_str());
+            print_message(file, m.line, m.what);
         }
     }
     t_.counts += chunk.counts;
