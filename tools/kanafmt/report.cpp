@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr int MAX_MESSAGES = 20;
 constexpr size_t MAX_SEQUENCES = 1 << 16;
 constexpr size_t REPORT_TOP = 10;
 
@@ -65,15 +64,21 @@ report::report(const options &o) : o_(o)
     t_.fields.resize(fields_of(o));
 }
 
+bool report::message_shown(uint64_t error) const
+{
+    return o_.max_messages == ALL_MESSAGES || error <= static_cast<uint64_t>(o_.max_messages);
+}
+
+// Whether the next error's message is shown: under --messages, or one that
+// ends an input.
+bool report::shows(bool ends) const
+{
+    return message_shown(shown_ + 1) || ends;
+}
+
 void report::keep_for_writer()
 {
     kept_ = true;
-}
-
-// Whether a message is shown: under the cap, or one that ends an input.
-bool report::shows(bool ends) const
-{
-    return shown_ < MAX_MESSAGES || ends;
 }
 
 void report::error(const std::string &file, uint64_t line, const std::string &what)

@@ -1,5 +1,5 @@
 // What kanafmt tells about a run: the data errors (each with its file and
-// record number, the first MAX_MESSAGES printed, and always one that ends
+// record number, the first --messages printed, and always one that ends
 // the formatting of an input), the warnings (each kind once for each
 // input), and for --report the counts of values, of each input the records
 // of its first and last error and what of it was copied unchanged, and the
@@ -76,7 +76,7 @@ struct message {
 // What a worker hands over for one chunk.
 struct tally {
     value_counts counts;
-    std::vector<message> messages;  // the first MAX_MESSAGES errors, and the first warning of each kind
+    std::vector<message> messages;  // the first --messages errors, and the first warning of each kind
     std::vector<field_tally> fields;  // one for each chosen field, or one for the values
     input_tally input;  // a chunk is of one input
 };
@@ -135,8 +135,10 @@ public:
     void print(converter &conv) const;
 
 private:
-    void add_error(const std::string &file, uint64_t line, const std::string &what, bool ends);
+    // Whether the error numbered `error` (from 1) is reported, under --messages.
+    bool message_shown(uint64_t error) const;
     bool shows(bool ends) const;
+    void add_error(const std::string &file, uint64_t line, const std::string &what, bool ends);
     void count_sequence(field_tally &f, std::string_view key);
     void print_inputs(const char *unit) const;
     void print_field(const field_tally &f, const char *indent, converter &conv) const;
