@@ -235,7 +235,7 @@ void report::result(size_t field, std::string_view result, bool cut)
     };
     int32_t i = 0;
     while (i < n) {
-        const int32_t s = kana_segment(dbcs, encoding_of_dbcs_type(enc), w, p + i, n - i);
+        const int32_t s = kana_unit_count(dbcs, encoding_of_dbcs_type(enc), w, p + i, n - i);
         if (s < 0) {
             const int32_t length = std::min(-s, n - i);
             if (length == 2)
