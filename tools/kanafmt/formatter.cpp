@@ -57,6 +57,8 @@ void formatter::format_records(const std::string &file, uint64_t line, const fou
 // Inlined into the loop of the records, as what it calls for a whole value.
 [[gnu::always_inline]] inline void formatter::format_record(const std::string &file, uint64_t line, const record &r)
 {
+    if (!no_columns_.empty())
+        report_.copied(r.value.size() + r.end.size(), !r.over_limit || r.first_piece ? 1 : 0);
     if (!o_.rdw) {
         record_at(file, line, r);
     } else if (framer_.begin(file, line, r)) {
@@ -100,10 +102,12 @@ void formatter::end_chunk()
 
 void formatter::header_record(const std::string &file, uint64_t line, const record &r)
 {
+    if (!no_columns_.empty()) {
+        report_.formatting_ends(file, line, 0, false, no_columns_ + "; the records of this input are written unchanged");
+        report_.copied(r.value.size() + r.end.size(), 1);
+    }
     // A record among the records read and written, as messages number it.
     report_.value_read(r.value.size() + r.end.size());
-    if (!no_columns_.empty())
-        report_.error(file, line, no_columns_ + "; the records of this input are written unchanged");
     report_.value_written();
     values_->copy(r.value);
     values_->copy(r.end);

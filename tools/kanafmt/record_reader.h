@@ -33,6 +33,7 @@ struct record {
     // with its block (the input ends inside it).
     bool unframed = false;
     std::string_view fault = {};
+    uint64_t offset = 0;  // unframed: where the piece begins in the input
 };
 
 // A record that the reader found, by where it lies in the bytes of the
@@ -48,6 +49,7 @@ struct found_record {
     bool first_piece = false;
     bool last_piece = false;
     bool unframed = false;
+    uint64_t offset = 0;     // unframed: where the piece begins in the input
 
     // True when the record numbers go on past it: a whole record, or the
     // last piece of one over the limit.
@@ -75,6 +77,7 @@ struct found_records {
         r.first_piece = f.first_piece;
         r.last_piece = f.last_piece;
         r.unframed = f.unframed;
+        r.offset = f.offset;
         if (f.fault != 0)
             r.fault = faults[f.fault - 1];
         return r;
@@ -167,9 +170,14 @@ private:
 };
 
 // Opens one input ("-" is standard input); nullptr, with the message why
-// in `why`, when it cannot be opened (a folder is not opened).
+// in `why`, when it cannot be opened (a folder is not opened) or is the
+// output file.
 std::FILE *open_input(const std::string &name, std::string &why);
 void close_input(const std::string &name, std::FILE *f);
+
+// "offset 1234 (0x4D2)": where a byte of an input lies, as a dump of the
+// file shows it.
+std::string offset_text(uint64_t offset);
 
 // The name of an input in messages.
 std::string shown_name(const std::string &name);

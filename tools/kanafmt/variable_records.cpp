@@ -29,14 +29,6 @@ uint32_t big_endian32(const uint8_t *p)
            static_cast<uint32_t>(p[2]) << 8 | p[3];
 }
 
-// "offset 1234 (0x4D2)": as a dump of the file shows it.
-std::string offset_text(uint64_t offset)
-{
-    char hex[24];
-    std::snprintf(hex, sizeof hex, "%llX", static_cast<unsigned long long>(offset));
-    return "offset " + std::to_string(offset) + " (0x" + hex + ")";
-}
-
 std::string hex_pair(const uint8_t *p)
 {
     char text[8];
@@ -266,6 +258,7 @@ private:
         r.last_piece = last && n == bytes.size();
         if (r.first_piece)
             r.fault = fault_;
+        r.offset = c_.offset;
         tail_begun_ = true;
         c_.offset += n;
         return n;
@@ -361,10 +354,11 @@ bool record_framer::begin(const std::string &file, uint64_t line, const record &
 {
     if (r.unframed) {
         if (r.first_piece) {
+            report_.formatting_ends(file, line, r.offset, true, std::string(r.fault));
             report_.value_read(0);
-            report_.error(file, line, std::string(r.fault));
         }
         report_.more_bytes_read(r.value.size());
+        report_.copied(r.value.size(), r.first_piece ? 1 : 0);
         writer_.framed(r.value, true);
         if (r.last_piece)
             report_.value_written();
