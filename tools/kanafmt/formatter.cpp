@@ -49,7 +49,7 @@ void formatter::format_records(const std::string &file, uint64_t line, const fou
             header_record(file, line, r);
         else
             format_record(file, line, r);
-        line += f.numbered();
+        line += f.numbered;
     }
     end_chunk();
 }

@@ -269,7 +269,7 @@ bool pipeline::read(size_t i)
         }
         keep(*c, bytes);
         for (const found_record &f : c->found.records)
-            line += f.numbered();
+            line += f.numbered;
         c->records = more;
         if (!more)
             c->done = true;  // nothing was left: a slot the writer skips

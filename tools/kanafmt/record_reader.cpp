@@ -152,15 +152,10 @@ void found_records::add(std::string_view bytes, const record &r)
     f.value_at = static_cast<size_t>(r.value.data() - bytes.data());
     f.value_length = r.value.size();
     f.end_length = static_cast<uint8_t>(r.end.size());
-    f.cut_short = r.cut_short;
-    f.over_limit = r.over_limit;
-    f.first_piece = r.first_piece;
-    f.last_piece = r.last_piece;
-    f.unframed = r.unframed;
-    f.offset = r.offset;
-    if (!r.fault.empty()) {
-        faults.emplace_back(r.fault);
-        f.fault = static_cast<uint32_t>(faults.size());
+    f.numbered = !r.over_limit || r.last_piece;
+    if (r.cut_short || r.over_limit || r.unframed || !r.fault.empty()) {
+        marked.push_back({r, std::string(r.fault)});
+        f.marked = static_cast<uint32_t>(marked.size());
     }
 }
 

@@ -42,26 +42,25 @@ struct record {
 struct found_record {
     size_t value_at = 0;
     size_t value_length = 0;
-    uint32_t fault = 0;      // 0, or 1 + its place among the faults (found_records)
+    uint32_t marked = 0;     // 0: its bytes are all of it; else 1 + its place among the marked (found_records)
     uint8_t end_length = 0;  // the line end after the value
-    bool cut_short = false;
-    bool over_limit = false;
-    bool first_piece = false;
-    bool last_piece = false;
-    bool unframed = false;
-    uint64_t offset = 0;     // unframed: where the piece begins in the input
-
-    // True when the record numbers go on past it: a whole record, or the
-    // last piece of one over the limit.
-    bool numbered() const { return !over_limit || last_piece; }
+    bool numbered = true;    // the record numbers go on past it: a whole record, or the last piece of one
 };
 
 // The records found in the bytes of one chunk, in order.
 struct found_records {
-    std::vector<found_record> records;
-    std::vector<std::string> faults;  // the few records that have one
+    // A record with more to it than its bytes (cut short, a piece of one
+    // over the limit, bytes that are no record, a fault), as it was found,
+    // with its fault kept.
+    struct marked_record {
+        record found;
+        std::string fault;
+    };
 
-    void clear() { records.clear(), faults.clear(); }
+    std::vector<found_record> records;
+    std::vector<marked_record> marked;
+
+    void clear() { records.clear(), marked.clear(); }
 
     // Appends `r`, which lies in `bytes`.
     void add(std::string_view bytes, const record &r);
@@ -70,16 +69,13 @@ struct found_records {
     record in(const found_record &f, std::string_view bytes) const
     {
         record r;
+        if (f.marked != 0) {
+            const marked_record &m = marked[f.marked - 1];
+            r = m.found;
+            r.fault = m.fault;
+        }
         r.value = {bytes.data() + f.value_at, f.value_length};
         r.end = {bytes.data() + f.value_at + f.value_length, f.end_length};
-        r.cut_short = f.cut_short;
-        r.over_limit = f.over_limit;
-        r.first_piece = f.first_piece;
-        r.last_piece = f.last_piece;
-        r.unframed = f.unframed;
-        r.offset = f.offset;
-        if (f.fault != 0)
-            r.fault = faults[f.fault - 1];
         return r;
     }
 };
