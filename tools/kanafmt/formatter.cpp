@@ -17,7 +17,9 @@ formatter::formatter(const options &o, const settings &s, standin::format_functi
                      : std::make_unique<record_writer>(out, value_)),
       framer_(s.framing, *writer_, rep), data_writer_(std::make_unique<record_writer>(framer_.data(), value_)),
       // With --show a variable record has no data to frame.
-      values_(o.rdw && !o.show ? data_writer_.get() : writer_.get()), whole_(!has_fields(o)),
+      values_(o.rdw && !o.show ? data_writer_.get() : writer_.get()),
+      // Without --show every writer is a record_writer.
+      records_(o.show ? nullptr : static_cast<record_writer *>(values_)), whole_(!has_fields(o)),
       pad_(whole_ ? o.fixed : !o.fields.empty()), blank_(s.value.encoding->blank)
 {
     pad_blank_ = whole_ ? ' ' : blank_;
@@ -109,8 +111,8 @@ void formatter::header_record(const std::string &file, uint64_t line, const reco
     // A record among the records read and written, as messages number it.
     report_.value_read(r.value.size() + r.end.size());
     report_.value_written();
-    values_->copy(r.value);
-    values_->copy(r.end);
+    copy_bytes(r.value);
+    copy_bytes(r.end);
 }
 
 // The line end written after a record: none after a variable record, or
@@ -140,9 +142,9 @@ void formatter::over_limit(const std::string &file, uint64_t line, const record 
         values_->over_limit(line, o_.max_record);
     }
     report_.more_bytes_read(r.value.size() + r.end.size());
-    values_->copy(r.value);
+    copy_bytes(r.value);
     if (last) {
-        values_->copy(end_of(r));
+        copy_bytes(end_of(r));
         report_.value_written();
     }
 }
@@ -208,7 +210,7 @@ void formatter::byte_fields(const value_place &record_place, const record &r)
         const value_place p{file, line, whole_ ? std::string_view() : labels_[f.tally], f.tally};
         const std::string_view raw(r.value.data() + f.start, f.length);
         if (f.start > copied)
-            values_->copy(r.value.substr(copied, f.start - copied));
+            copy_bytes(r.value.substr(copied, f.start - copied));
         copied = f.start + f.length;
         if (f.fault != csv_fault::none) {
             report_.error(p.file, p.line,
@@ -237,18 +239,18 @@ void formatter::byte_fields(const value_place &record_place, const record &r)
         }
         const formatted_value v{input, data, value_.field(length), f.quoted,
                                 pad_ ? static_cast<uint64_t>(width - length) : 0, pad_blank_};
-        values_->result(p, v);
+        write_result(p, v);
     }
     if (copied < r.value.size())
-        values_->copy(r.value.substr(copied));
-    values_->copy(end);
+        copy_bytes(r.value.substr(copied));
+    copy_bytes(end);
     report_.value_written();
 }
 
 // A record whose values are not formatted, as it came.
 void formatter::write_unchanged(const value_place &, std::string_view raw, std::string_view end)
 {
-    values_->copy(raw);
-    values_->copy(end);
+    copy_bytes(raw);
+    copy_bytes(end);
     report_.value_written();
 }

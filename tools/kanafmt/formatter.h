@@ -84,6 +84,24 @@ private:
     record_framer framer_;
     std::unique_ptr<value_writer> data_writer_;
     value_writer *values_;  // where the values of a record go
+    record_writer *records_;  // the same writer, when it writes records: called directly
+
+    // To values_: a direct call that inlines when it writes records (saved
+    // 60 instructions a record of 843).
+    void copy_bytes(std::string_view bytes)
+    {
+        if (records_ != nullptr)
+            records_->copy(bytes);
+        else
+            values_->copy(bytes);
+    }
+    void write_result(const value_place &p, const formatted_value &v)
+    {
+        if (records_ != nullptr)
+            records_->result(p, v);
+        else
+            values_->result(p, v);
+    }
     bool whole_;              // the values are whole records: no fields
     bool pad_;                // results are padded to the width: --fixed, or fixed fields
     char pad_blank_;          // with the record's blank (fields), or 20 (--fixed)

@@ -43,10 +43,34 @@ const char *output::blanks(char blank)
     return blanks_.data();
 }
 
+std::unique_ptr<char[]> byte_buffer::regrow(size_t n)
+{
+    const size_t capacity = std::max({n, 2 * capacity_, size_t{256}});
+    std::unique_ptr<char[]> p(new char[capacity]);
+    if (size_ > 0)
+        std::memcpy(p.get(), p_.get(), size_);
+    capacity_ = capacity;
+    std::swap(p, p_);
+    return p;
+}
+
+void byte_buffer::grow_to(size_t n)
+{
+    regrow(n);
+}
+
+// The old room goes after the copy.
+void byte_buffer::append_grown(const char *bytes, size_t n)
+{
+    const std::unique_ptr<char[]> old = regrow(size_ + n);
+    std::memcpy(p_.get() + size_, bytes, n);
+    size_ += n;
+}
+
 void queued_bytes::shrink()
 {
     if (bytes.capacity() > 4 * output::WRITE_CHUNK)
-        std::string().swap(bytes);
+        byte_buffer().swap(bytes);
 }
 
 void output::append_long(std::string_view bytes)
@@ -65,7 +89,7 @@ void output::append_long(std::string_view bytes)
 
 void output::pad(uint64_t count, char blank)
 {
-    std::string &b = q_.bytes;
+    byte_buffer &b = q_.bytes;
     if (kept_ && !held_ && count > KEPT_PADDING) {
         q_.paddings.push_back({b.size(), count, blank});
         return;

@@ -11,11 +11,102 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 class block_packer;
+
+// Bytes appended to with one check of the room for each piece, and a piece
+// of a few bytes copied in place, not by a call of the C library's memcpy
+// (msvcrt's on Windows).  Appending a result and its line end so, in place
+// of to a std::string, took kanafmt from 843 to NNN instructions a record.
+class byte_buffer {
+public:
+    byte_buffer() = default;
+    byte_buffer(byte_buffer &&b) noexcept { swap(b); }
+    byte_buffer &operator=(byte_buffer &&b) noexcept
+    {
+        byte_buffer(std::move(b)).swap(*this);
+        return *this;
+    }
+
+    const char *data() const { return p_.get(); }
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    size_t capacity() const { return capacity_; }
+    operator std::string_view() const { return {p_.get(), size_}; }
+
+    void clear() { size_ = 0; }
+    void reserve(size_t n)
+    {
+        if (n > capacity_)
+            grow_to(n);
+    }
+    void swap(byte_buffer &b) noexcept
+    {
+        std::swap(p_, b.p_), std::swap(size_, b.size_), std::swap(capacity_, b.capacity_);
+    }
+
+    void push_back(char c)
+    {
+        if (size_ == capacity_)
+            grow_to(size_ + 1);
+        p_[size_++] = c;
+    }
+
+    void append(const char *bytes, size_t n)
+    {
+        if (n > capacity_ - size_) {
+            append_grown(bytes, n);
+            return;
+        }
+        char *to = p_.get() + size_;
+        size_ += n;
+        if (n > 32) {
+            std::memcpy(to, bytes, n);
+            return;
+        }
+        // Two copies of a fixed length that overlap in the middle.
+        if (n >= 16) {
+            copy_pair<16>(to, bytes, n);
+        } else if (n >= 8) {
+            copy_pair<8>(to, bytes, n);
+        } else if (n >= 4) {
+            copy_pair<4>(to, bytes, n);
+        } else if (n > 0) {
+            to[0] = bytes[0];
+            to[n / 2] = bytes[n / 2];
+            to[n - 1] = bytes[n - 1];
+        }
+    }
+    void append(std::string_view bytes) { append(bytes.data(), bytes.size()); }
+
+private:
+    template <size_t width>
+    static void copy_pair(char *to, const char *from, size_t n)
+    {
+        char head[width];
+        char tail[width];
+        std::memcpy(head, from, width);
+        std::memcpy(tail, from + n - width, width);
+        std::memcpy(to, head, width);
+        std::memcpy(to + n - width, tail, width);
+    }
+
+    // At least `n` bytes of room, the room at least doubled; returns the
+    // old room.
+    std::unique_ptr<char[]> regrow(size_t n);
+    void grow_to(size_t n);
+    // Appends `bytes` into more room; they may lie in the buffer.
+    void append_grown(const char *bytes, size_t n);
+
+    std::unique_ptr<char[]> p_;
+    size_t size_ = 0;
+    size_t capacity_ = 0;
+};
 
 // The bytes of a kept output, with the padding still to be written.
 struct queued_bytes {
@@ -31,7 +122,7 @@ struct queued_bytes {
         size_t end;
         bool unframed;
     };
-    std::string bytes;
+    byte_buffer bytes;
     std::vector<padding> paddings;  // in order of `at`
     std::vector<framed> pieces;
 
@@ -49,7 +140,7 @@ public:
     explicit output(std::FILE *f, bool kept = false) : file_(f), kept_(kept || f == nullptr), held_(f == nullptr) {}
 
     // What the formatter appends to.
-    std::string &bytes() { return q_.bytes; }
+    byte_buffer &bytes() { return q_.bytes; }
 
     // What is written at once.
     static constexpr size_t WRITE_CHUNK = 1 << 20;

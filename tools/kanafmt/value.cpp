@@ -11,27 +11,14 @@
 #include "tools/kanafmt/output.h"
 #include "tools/kanafmt/report.h"
 
-namespace {
-
-// The longest result a value can have.
-// The widest field the module is handed as it is.
-constexpr int32_t HANDED_WIDTH = 4096;
-
-int64_t full_width(std::string_view input)
-{
-    return WIDTH_PER_BYTE * static_cast<int64_t>(input.size());
-}
-
 // The blanks (20) at the end of `input`.
-size_t trailing_blanks(std::string_view input)
+size_t value_formatter::trailing_blanks(std::string_view input)
 {
     if (input.empty() || input.back() != ' ')
         return 0;
     const size_t last = input.find_last_not_of(' ');
     return last == std::string_view::npos ? input.size() : input.size() - last - 1;
 }
-
-}  // namespace
 
 value_formatter::value_formatter(const value_settings &s, standin::format_function format, converter &conv,
                                  report &rep)
@@ -80,50 +67,17 @@ bool value_formatter::converted(const value_place &p, std::string_view raw, std:
     return true;
 }
 
-int32_t value_formatter::field_length(int32_t width, std::string_view input)
+int32_t value_formatter::bad_length(const value_place &p, int32_t length, int32_t field)
 {
-    return static_cast<int32_t>(std::min<int64_t>(width, full_width(input)));
+    report_.error(p.file, p.line, std::string(p.prefix) + "the module gave a result length of " + std::to_string(length) +
+                                      " for a field of " + std::to_string(field) + "; written unchanged");
+    return -1;
 }
 
-int32_t value_formatter::handed_length(int32_t width, std::string_view input)
+void value_formatter::reported(const value_place &p, std::string_view input, int32_t width, int32_t length)
 {
-    return width <= HANDED_WIDTH ? width : field_length(width, input);
-}
-
-int32_t value_formatter::run(const value_place &p, std::string_view input, int32_t width)
-{
-    const int32_t field = field_length(width, input);
-    const int32_t length = call(input, width, handed_length(width, input), field_);
-    if (length < 0 || length > field) {
-        report_.error(p.file, p.line, std::string(p.prefix) + "the module gave a result length of " + std::to_string(length) +
-                                          " for a field of " + std::to_string(field) + "; written unchanged");
-        return -1;
-    }
-    if (s_.report) {
-        const std::string_view trimmed = this->field(length);
-        report_.result(p.tally, trimmed, cut_by_width(input, width, trimmed));
-    }
-    // The result's length leaves out the blanks (20) at the end of the
-    // field, the value's own among them.  Where the width holds the whole
-    // value the module copied those to the field right after the result,
-    // so they are written as the value had them.
-    if (full_width(input) > width)
-        return length;
-    return std::min(field, length + static_cast<int32_t>(trailing_blanks(input)));
-}
-
-int32_t value_formatter::call(std::string_view input, int32_t width, int32_t field_length,
-                              std::vector<uint8_t> &field)
-{
-    if (field.size() < static_cast<size_t>(field_length) + 1)
-        field.resize(static_cast<size_t>(field_length) + 1);
-    standin::lay_out_call(call_, width, input.data(), static_cast<int32_t>(input.size()), field.data(), field_length);
-    // The result length as the host leaves it before the call: its pattern.
-    std::memset(call_ + standin::CALL_RESULT_LENGTH, 0xCC, 4);
-    format_(call_);
-    int32_t length;
-    std::memcpy(&length, call_ + standin::CALL_RESULT_LENGTH, 4);
-    return length;
+    const std::string_view trimmed = field(length);
+    report_.result(p.tally, trimmed, cut_by_width(input, width, trimmed));
 }
 
 // True when the value at its full width gives a result other than
@@ -157,4 +111,5 @@ void value_formatter::release()
     release_if_large(whole_);
     release_if_large(folded_);
     release_if_large(encoded_);
+    release_if_large(converted_);
 }

@@ -4,8 +4,10 @@
 // to the report.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,19 +61,41 @@ public:
 
     // The field a result lies in: no result is longer than three bytes for
     // every input byte, so no more than that however wide the width.
-    static int32_t field_length(int32_t width, std::string_view input);
+    static int32_t field_length(int32_t width, std::string_view input)
+    {
+        return static_cast<int32_t>(std::min<int64_t>(width, full_width(input)));
+    }
 
     // The field the module is handed: the width, as the host hands it,
     // unless the width is wider than HANDED_WIDTH and than field_length(),
     // where the field is narrowed to field_length() so that a far wider
     // width costs no blanks that no result reaches (the module writes
     // nothing past the field it is given).
-    static int32_t handed_length(int32_t width, std::string_view input);
+    static int32_t handed_length(int32_t width, std::string_view input)
+    {
+        return width <= HANDED_WIDTH ? width : field_length(width, input);
+    }
 
     // `input` through the module at `width`: the result's length, its bytes
     // in field(); or -1, with the error reported, when the module gives a
-    // length that cannot be.
-    int32_t run(const value_place &p, std::string_view input, int32_t width);
+    // length that cannot be.  Inlined into the formatter's loop, the errors
+    // and the report apart: 843 to NNN instructions a record.
+    int32_t run(const value_place &p, std::string_view input, int32_t width)
+    {
+        const int32_t field = field_length(width, input);
+        const int32_t length = call(input, width, handed_length(width, input), field_);
+        if (length < 0 || length > field) [[unlikely]]
+            return bad_length(p, length, field);
+        if (s_.report) [[unlikely]]
+            reported(p, input, width, length);
+        // The result's length leaves out the blanks (20) at the end of the
+        // field, the value's own among them.  Where the width holds the
+        // whole value the module copied those to the field right after the
+        // result, so they are written as the value had them.
+        if (full_width(input) > width || input.empty() || input.back() != ' ')
+            return length;
+        return std::min(field, length + static_cast<int32_t>(trailing_blanks(input)));
+    }
 
     // The first `length` bytes of the field of the last run().
     std::string_view field(int32_t length) const
@@ -84,10 +108,13 @@ public:
     // A long result goes to the output without a copy of its own.
     void append_result(const value_place &p, std::string_view result, output &out)
     {
-        if (s_.utf8)
-            append_result(p, result, out.bytes());
-        else
+        if (!s_.utf8) {
             out.append(result);
+            return;
+        }
+        converted_.clear();
+        append_result(p, result, converted_);
+        out.append(converted_);
     }
 
     // Lets go of the buffers a far longer value than most has left large.
@@ -95,7 +122,28 @@ public:
 
 private:
     bool converted(const value_place &p, std::string_view raw, std::string_view &input);
-    int32_t call(std::string_view input, int32_t width, int32_t field_length, std::vector<uint8_t> &field);
+    // The widest field the module is handed as it is.
+    static constexpr int32_t HANDED_WIDTH = 4096;
+
+    static int64_t full_width(std::string_view input) { return width_rule::full(input.size()); }
+    static size_t trailing_blanks(std::string_view input);
+
+    int32_t bad_length(const value_place &p, int32_t length, int32_t field);
+    void reported(const value_place &p, std::string_view input, int32_t width, int32_t length);
+
+    int32_t call(std::string_view input, int32_t width, int32_t field_length, std::vector<uint8_t> &field)
+    {
+        if (field.size() < static_cast<size_t>(field_length) + 1) [[unlikely]]
+            field.resize(static_cast<size_t>(field_length) + 1);
+        standin::lay_out_call(call_, width, input.data(), static_cast<int32_t>(input.size()), field.data(),
+                              field_length);
+        // The result length as the host leaves it before the call: its pattern.
+        std::memset(call_ + standin::CALL_RESULT_LENGTH, 0xCC, 4);
+        format_(call_);
+        int32_t length;
+        std::memcpy(&length, call_ + standin::CALL_RESULT_LENGTH, 4);
+        return length;
+    }
     bool cut_by_width(std::string_view input, int32_t width, std::string_view result);
 
     const value_settings &s_;
@@ -109,4 +157,5 @@ private:
     std::vector<uint8_t> whole_;
     std::string folded_;
     std::string encoded_;
+    std::string converted_;  // a result back in UTF-8
 };

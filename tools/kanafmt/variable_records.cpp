@@ -387,7 +387,7 @@ bool record_framer::begin(const std::string &file, uint64_t line, const record &
 
 void record_framer::end(const std::string &file, uint64_t line, const record &r)
 {
-    const std::string &data = data_.bytes();
+    const std::string_view data = data_.bytes();
     if (data.size() > longest_)
         too_long(file, line, r, data.size());
     else

@@ -8,11 +8,9 @@
 #include <string>
 #include <string_view>
 
+#include "tools/kanafmt/output.h"
 #include "tools/kanafmt/show.h"
-
-class output;
-class value_formatter;
-struct value_place;
+#include "tools/kanafmt/value.h"
 
 // A value and its result: `result` in the encoding, as the module gave it;
 // `input` the value as the module was given it, `data` as it came (a CSV
@@ -55,16 +53,27 @@ class record_writer final : public value_writer {
 public:
     record_writer(output &out, value_formatter &value) : out_(out), value_(value) {}
 
-    void copy(std::string_view bytes) override;
+    // Inline, and called directly where the writer is known to be this one
+    // (formatter::copy and formatter::result).
+    void copy(std::string_view bytes) override { out_.append(bytes); }
     void unchanged(const value_place &p, std::string_view raw, std::string_view data) override;
-    void result(const value_place &p, const formatted_value &v) override;
+    void result(const value_place &p, const formatted_value &v) override
+    {
+        if (v.quoted || v.pad > 0) [[unlikely]]
+            quoted_or_padded(p, v);
+        else
+            value_.append_result(p, v.result, out_);
+    }
     void over_limit(uint64_t, int32_t) override {}
     void framed(std::string_view bytes, bool unframed) override;
 
 private:
+    void quoted_or_padded(const value_place &p, const formatted_value &v);
+
     output &out_;
     value_formatter &value_;
     std::string quoted_;
+    std::string requoted_;
 };
 
 // The lines of --show, into `out`: each value beside its result, in UTF-8.
@@ -82,9 +91,12 @@ public:
     void framed(std::string_view, bool) override {}
 
 private:
+    void shown(uint64_t line, std::string_view value, bool value_utf8, std::string_view result, bool result_utf8);
+
     output &out_;
     value_formatter &value_;
     show_line &show_;
     bool utf8_;
     std::string converted_;
+    std::string line_;
 };
