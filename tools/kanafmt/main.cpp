@@ -85,9 +85,8 @@ int main(int argc, char **argv)
     if (o.utf8 || o.show)
         use_utf8_console_output();
 
-    // The output writes its own large pieces: the C library's buffer would
-    // only copy them once more (11 instructions a record of 843).
-    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    static char stdout_buffer[1 << 16];
+    std::setvbuf(stdout, stdout_buffer, _IOFBF, sizeof stdout_buffer);
     output out(stdout);
     block_packer packer(descriptor_form_of(o), static_cast<size_t>(o.block_size));
     if (o.bdw)
