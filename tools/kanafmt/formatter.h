@@ -88,7 +88,7 @@ private:
 
     // To values_: a direct call that inlines when it writes records (saved
     // 60 instructions a record of 843).
-    void copy_bytes(std::string_view bytes)
+    [[gnu::always_inline]] void copy_bytes(std::string_view bytes)
     {
         if (records_ != nullptr)
             records_->copy(bytes);
