@@ -86,8 +86,8 @@ private:
     value_writer *values_;  // where the values of a record go
     record_writer *records_;  // the same writer, when it writes records: called directly
 
-    // To values_: a direct call that inlines when it writes records (saved
-    // 60 instructions a record of 843).
+    // To values_: a direct call that inlines when it writes records (the
+    // copy forced inline, 764 to 752 instructions a record).
     [[gnu::always_inline]] void copy_bytes(std::string_view bytes)
     {
         if (records_ != nullptr)
