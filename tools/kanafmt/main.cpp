@@ -91,7 +91,8 @@ int main(int argc, char **argv)
     block_packer packer(descriptor_form_of(o), static_cast<size_t>(o.block_size));
     if (o.bdw)
         out.pack_into_blocks(&packer);
-    report rep(o);
+    const settings s = settings_of(o);
+    report rep(s.report);
     progress bar(is_terminal(stderr) && !is_terminal(stdout));
     // One thread when asked, or when values are typed at a terminal and
     // each must be answered at once.
@@ -100,7 +101,7 @@ int main(int argc, char **argv)
         threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, static_cast<unsigned>(DEFAULT_MAX_THREADS)));
     if (is_terminal(stdin) && std::find(o.files.begin(), o.files.end(), "-") != o.files.end())
         threads = 1;
-    pipeline p(o, binding.format, rep, out, bar, threads);
+    pipeline p(o, s, binding.format, rep, out, bar, threads);
     if (std::string why; !p.ready(why)) {
         std::fprintf(stderr, "kanafmt: %s\n", why.c_str());
         return EXIT_DATA;

@@ -58,7 +58,7 @@ std::string encoding_warning(const options &o, const std::string &name, record_r
 // one of its own that the writer writes.
 struct pipeline::worker {
     worker(const options &o, const settings &s, standin::format_function format, output *out)
-        : conv(o.enc), kept(nullptr, true), rep(o), f(o, s, format, conv, out != nullptr ? *out : kept, rep)
+        : conv(o.enc), kept(nullptr, true), rep(s.report), f(o, s, format, conv, out != nullptr ? *out : kept, rep)
     {
         rep.keep_for_writer();
     }
@@ -69,9 +69,9 @@ struct pipeline::worker {
     formatter f;
 };
 
-pipeline::pipeline(const options &o, standin::format_function format, report &total, output &out,
-                   progress &bar, int threads)
-    : o_(o), settings_(settings_of(o)), format_(format), total_(total), out_(out), bar_(bar), inline_(threads == 1),
+pipeline::pipeline(const options &o, const settings &s, standin::format_function format, report &total,
+                   output &out, progress &bar, int threads)
+    : o_(o), settings_(s), format_(format), total_(total), out_(out), bar_(bar), inline_(threads == 1),
       slots_(inline_ ? 1 : 2 * static_cast<size_t>(threads) + 2),
       budget_(slots_.size() * CHUNK_BYTES + static_cast<size_t>(o.max_record))
 {

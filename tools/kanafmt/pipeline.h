@@ -52,8 +52,10 @@ std::string encoding_warning(const options &o, const std::string &name, record_r
 // the memory.
 class pipeline {
 public:
-    pipeline(const options &o, standin::format_function format, report &total, output &out, progress &bar,
-             int threads);
+    // `s`: the settings of the run, made from `o` (settings_of()), for the
+    // workers; the reader reads as `o` says.
+    pipeline(const options &o, const settings &s, standin::format_function format, report &total, output &out,
+             progress &bar, int threads);
     ~pipeline();
 
     // False, with the reason, when a worker's converter cannot be made.
@@ -103,7 +105,7 @@ private:
     void write_chunk(chunk &c);
 
     const options &o_;
-    const settings settings_;  // made from o_, for the workers
+    const settings &settings_;
     standin::format_function format_;
     report &total_;
     output &out_;

@@ -7,7 +7,6 @@
 
 #include "kana/kana_segment.h"
 #include "tools/kanafmt/encoding.h"
-#include "tools/kanafmt/fields.h"
 #include "tools/kanafmt/options.h"
 #include "tools/kanafmt/record_reader.h"
 
@@ -50,23 +49,14 @@ value_counts &value_counts::operator+=(const value_counts &c)
     return *this;
 }
 
-namespace {
-
-size_t fields_of(const options &o)
+report::report(const report_settings &s) : s_(s), enc_(*s.encoding)
 {
-    return o.separator != 0 ? o.columns.size() : std::max<size_t>(1, o.fields.size());
-}
-
-}  // namespace
-
-report::report(const options &o) : o_(o), enc_(encoding_form_of(o.enc))
-{
-    t_.fields.resize(fields_of(o));
+    t_.fields.resize(tallies());
 }
 
 bool report::message_shown(uint64_t error) const
 {
-    return o_.max_messages == ALL_MESSAGES || error <= static_cast<uint64_t>(o_.max_messages);
+    return s_.max_messages == ALL_MESSAGES || error <= static_cast<uint64_t>(s_.max_messages);
 }
 
 // Whether the next error's message is shown: under --messages, or one that
@@ -206,7 +196,7 @@ void report::result(size_t field, std::string_view result, bool cut)
         return;
     const auto *p = reinterpret_cast<const uint8_t *>(result.data());
     const int32_t n = static_cast<int32_t>(result.size());
-    const uint8_t dbcs = o_.dbcs ? 1 : 0;
+    const uint8_t dbcs = s_.dbcs ? 1 : 0;
     const int32_t w = enc_.unit_width;
     bool seen[static_cast<size_t>(kana_kind::count)] = {};
     int32_t run = 0;  // the current run of kana
@@ -259,7 +249,7 @@ void report::hand_over(tally &into)
     t_.messages.clear();
     t_.input = {};
     shown_ = 0;
-    t_.fields.resize(fields_of(o_));
+    t_.fields.resize(tallies());
     for (field_tally &f : t_.fields) {
         f.formatted = f.cut = f.leftover_values = f.other_sequences = 0;
         f.fullwidth_values = f.unfoldable_values = f.hiragana_values = 0;
@@ -310,11 +300,11 @@ void report::print(converter &conv) const
     const value_counts &c = t_.counts;
     if (c.errors > shown_)
         std::fprintf(stderr, "kanafmt: %" PRIu64 " further errors not shown\n", c.errors - shown_);
-    if (!o_.report)
+    if (!s_.summary)
         return;
     std::fprintf(stderr, "kanafmt report (%s, double-byte mode %s)\n", enc_.name(),
-                 o_.dbcs ? "on" : "off");
-    if (!has_fields(o_)) {
+                 s_.dbcs ? "on" : "off");
+    if (!s_.fields) {
         std::fprintf(stderr, "  values read              %" PRIu64 "\n", c.read);
         std::fprintf(stderr, "  values written           %" PRIu64 "\n", c.written);
         std::fprintf(stderr, "  values with errors       %" PRIu64 "\n", c.errors);
@@ -323,13 +313,13 @@ void report::print(converter &conv) const
         return;
     }
     // The header is a record, as messages number it.
-    const char *header = o_.header ? "  (headers included)" : "";
+    const char *header = s_.header ? "  (headers included)" : "";
     std::fprintf(stderr, "  records read             %" PRIu64 "%s\n", c.read, header);
     std::fprintf(stderr, "  records written          %" PRIu64 "%s\n", c.written, header);
     std::fprintf(stderr, "  errors                   %" PRIu64 "\n", c.errors);
     print_inputs("record");
     for (size_t i = 0; i < t_.fields.size(); i++) {
-        std::fprintf(stderr, "  %s\n", chosen_label(o_, i).c_str());
+        std::fprintf(stderr, "  %s\n", s_.labels[i].c_str());
         std::fprintf(stderr, "    values formatted         %" PRIu64 "\n", t_.fields[i].formatted);
         print_field(t_.fields[i], "    ", conv);
     }
@@ -368,7 +358,7 @@ void report::print_field(const field_tally &f, const char *indent, converter &co
                              "%scannot be told from the ASCII romaji\n", indent, indent);
         return;
     }
-    const char *fold_hint = o_.fold ? "" : o_.utf8 ? "  (--fold converts them)" : "  (in UTF-8 input, --utf8 --fold converts them)";
+    const char *fold_hint = s_.fold ? "" : s_.utf8 ? "  (--fold converts them)" : "  (in UTF-8 input, --utf8 --fold converts them)";
     std::fprintf(stderr, "%sstill holding katakana   %" PRIu64 "  (half-width, without a row)\n", indent,
                  f.leftover_values);
     std::fprintf(stderr, "%sfull-width katakana      %" PRIu64 "%s\n", indent, f.fullwidth_values,
@@ -381,7 +371,7 @@ void report::print_field(const field_tally &f, const char *indent, converter &co
     });
     if (!top.empty())
         std::fprintf(stderr, "%skana left in the output, most frequent first:\n", indent);
-    const size_t shown = o_.report_all ? top.size() : std::min(top.size(), REPORT_TOP);
+    const size_t shown = s_.all ? top.size() : std::min(top.size(), REPORT_TOP);
     for (size_t i = 0; i < shown; i++) {
         std::string text;
         conv.to_utf8(top[i].first, text);

@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "tools/kanafmt/encoding_form.h"
+#include "tools/kanafmt/settings.h"
 
-struct options;
 class converter;
 
 // Records: read and written, with errors.
@@ -85,7 +85,7 @@ struct tally {
 
 class report {
 public:
-    explicit report(const options &o);
+    explicit report(const report_settings &s);
 
     // A worker's report: keeps its messages instead of printing them, and
     // counts every kind of katakana left, for hand_over().
@@ -137,6 +137,8 @@ public:
     void print(converter &conv) const;
 
 private:
+    // One tally for each chosen field, or one for the values.
+    size_t tallies() const { return s_.fields ? s_.labels.size() : 1; }
     // Whether the error numbered `error` (from 1) is reported, under --messages.
     bool message_shown(uint64_t error) const;
     bool shows(bool ends) const;
@@ -145,7 +147,7 @@ private:
     void print_inputs(const char *unit) const;
     void print_field(const field_tally &f, const char *indent, converter &conv) const;
 
-    const options &o_;
+    const report_settings &s_;
     const encoding_form &enc_;
     tally t_;
     uint64_t shown_ = 0;  // errors printed, or kept for the writer in this chunk

@@ -1,5 +1,7 @@
 #include "tools/kanafmt/settings.h"
 
+#include "tools/kanafmt/fields.h"
+
 settings settings_of(const options &o)
 {
     settings s;
@@ -9,6 +11,10 @@ settings settings_of(const options &o)
     s.show = {e, o.dbcs, has_fields(o)};
     s.framing = {descriptor_form_of(o), static_cast<size_t>(o.block_size), static_cast<size_t>(o.max_record), width,
                  &o.fields};
+    s.report = {e, o.dbcs, o.report, o.report_all, o.header, o.fold, o.utf8, o.max_messages, has_fields(o), {}};
+    const size_t choices = o.separator != 0 ? o.columns.size() : o.fields.size();
+    for (size_t i = 0; i < choices; i++)
+        s.report.labels.push_back(chosen_label(o, i));
     return s;
 }
 

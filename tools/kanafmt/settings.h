@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "tools/kanafmt/blocks.h"
@@ -50,10 +51,25 @@ struct framing_settings {
     const std::vector<byte_field> *fields = nullptr;  // each written width_rule wide
 };
 
+// What the report counts and says (report).
+struct report_settings {
+    const encoding_form *encoding = &encoding_form_sjis;
+    bool dbcs = true;
+    bool summary = false;  // --report: the summary printed at the end
+    bool all = false;      // every kind of kana left listed, not the most frequent only
+    bool header = false;   // the header is among the records counted
+    bool fold = false;
+    bool utf8 = false;
+    int64_t max_messages = DEFAULT_MAX_MESSAGES;  // or ALL_MESSAGES
+    bool fields = false;              // the records have fields: the counts are of records
+    std::vector<std::string> labels;  // of each chosen field, as messages name it
+};
+
 struct settings {
     value_settings value;
     show_settings show;
     framing_settings framing;
+    report_settings report;
 };
 
 settings settings_of(const options &o);
