@@ -81,6 +81,7 @@ public:
     // only answers from the thread's settings.  Not to be called while the
     // module runs on other threads.
     void record_calls(bool on);
+    bool recording() const { return recording_; }
     std::vector<call_record> calls() const;
     size_t count(call_kind kind) const;
     void clear_calls();

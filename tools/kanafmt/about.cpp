@@ -31,6 +31,8 @@
 #include "standin/standin_host.h"
 #include "standin/standin_module.h"
 #include "standin/system_error.h"
+#include "tools/kanafmt/call_watch.h"
+#include "tools/kanafmt/known_answers.h"
 #include "tools/kanafmt/sha256.h"
 
 namespace {
@@ -42,8 +44,8 @@ constexpr uint8_t UNTOUCHED = 0xA5;
 
 // The child's lines to the parent: each begins with MARK and a letter.
 //   L  a line of the report            S  the step the check is at, in words
-//   R  the result: "<checks> <faults>" after the last check, "-" when the
-//      module did not load
+//   R  the result: "<checks> <faults> <known answers> <wrong>" after the
+//      last check, "-" when the module did not load
 // Any other line is the system's own (the loader's, say) and is passed on.
 constexpr char MARK = '\x1F';
 constexpr char REPORT_LINE = 'L';
@@ -52,6 +54,13 @@ constexpr char RESULT = 'R';
 
 // A child that has not finished after this long is ended.
 constexpr auto CHILD_TIME_LIMIT = std::chrono::seconds(60);
+
+// A known-answer call that has not returned after this long is a fault;
+// the longest value of the set takes microseconds.
+constexpr auto KNOWN_ANSWER_LIMIT = std::chrono::seconds(2);
+
+// The known answers that differ shown as FAULT lines; the rest are counted.
+constexpr int SHOWN_WRONG_ANSWERS = 20;
 
 // What the report says where the child could not be started at all.
 constexpr char NOT_STARTED[] = "kanafmt could not start its check of the module";
@@ -124,9 +133,22 @@ public:
         return results;
     }
 
+    // One known answer: `fault` empty when it was right.
+    void answer(const std::string &fault)
+    {
+        answers_++;
+        if (fault.empty())
+            return;
+        if (++wrong_ <= SHOWN_WRONG_ANSWERS)
+            line(labelled("FAULT", fault));
+    }
+
     void result()
     {
-        send(RESULT, std::to_string(checks_) + " " + std::to_string(faults_));
+        if (wrong_ > SHOWN_WRONG_ANSWERS)
+            line(labelled("FAULT", std::to_string(wrong_ - SHOWN_WRONG_ANSWERS) + " more known answers differ"));
+        send(RESULT, std::to_string(checks_) + " " + std::to_string(faults_) + " " + std::to_string(answers_) + " " +
+                         std::to_string(wrong_));
     }
 
 private:
@@ -139,6 +161,8 @@ private:
     std::FILE *out_;
     int checks_ = 0;
     int faults_ = 0;
+    int answers_ = 0;
+    int wrong_ = 0;
     bool holding_ = false;
     std::vector<std::string> held_;
 };
@@ -167,6 +191,42 @@ bool formats(standin::format_function format, int32_t dbcs_type, std::string_vie
     want.resize(10, ' ');
     return returned == 0 && length == static_cast<int32_t>(expected.size()) &&
            std::memcmp(field, want.data(), 10) == 0 && field[10] == UNTOUCHED;
+}
+
+// What the known-answer check's watch needs when a call does not return.
+child_report *checking = nullptr;
+standin::host *checking_host = nullptr;
+
+// A call of the known-answer check that did not return: its FAULT line and
+// the result, and the child ends.
+[[noreturn]] void late_answer(const late_call &where, std::chrono::seconds limit)
+{
+    const known_value &v = known_values(known_set::all)[where.record];
+    known_answer_check plain(*checking_host);
+    checking->answer(no_answer_text(v, plain.expected(v), limit.count()));
+    checking->result();
+    checking->step("");
+    std::_Exit(0);
+}
+
+// $KANA on every value of the known-answer set, each call watched.
+void known_answers(standin::format_function kana, standin::host &host, child_report &r)
+{
+    r.step("in $KANA, on the values of its known-answer check");
+    checking = &r;
+    checking_host = &host;
+    watch_module_calls(KNOWN_ANSWER_LIMIT, late_answer);
+    known_answer_check answers(host);
+    const std::vector<known_value> &values = known_values(known_set::all);
+    for (size_t i = 0; i < values.size(); i++) {
+        const known_answer expected = answers.expected(values[i]);
+        known_answer given;
+        {
+            const watched_call watched(nullptr, i);
+            given = answers.given(kana, values[i]);
+        }
+        r.answer(same_answer(expected, given) ? std::string() : difference_text(values[i], expected, given));
+    }
 }
 
 // The module's behaviour and records, checked in this process.
@@ -262,6 +322,7 @@ void check_module(standin::module &m, child_report &r)
         r.check(formats(kana, 0, "\xB6\xDE\xAF\xBA\xB3", "GAXTUKOU"), "$KANA: Shift-JIS ｶﾞｯｺｳ is not GAXTUKOU");
         r.check(formats(kana, 2, "\x8E\xB7\x8E\xAC", "KYA"), "$KANA: EUC-JP ｷｬ is not KYA");
         r.check(formats(kana, 1, "\x8D\x53\x58", "SHA-"), "$KANA: EBCDIC ｼｬｰ is not SHA-");
+        known_answers(kana, host, r);
     }
 }
 
@@ -406,12 +467,27 @@ struct child_outcome {
     bool loaded = true;     // false: the module did not load
     int checks = 0;
     int faults = 0;
+    int answers = 0;  // the known answers given, and how many were wrong or late
+    int wrong = 0;
     std::string step;                   // the step the child was at when it ended
     std::vector<std::string> foreign;   // lines the system wrote
     std::string ended;                  // how the child ended, when not normally ("SIGSEGV, ...")
     bool started = true;                // false: kanafmt could not start the child (ended says why)
     bool late = false;                  // it was ended for taking too long
 };
+
+// The checks that failed, in words: "3 of 65 checks failed", "2 of 9000
+// known answers were wrong or late", or both.
+std::string failures(const child_outcome &o)
+{
+    std::string words;
+    if (o.faults > 0)
+        words = std::to_string(o.faults) + " of " + std::to_string(o.checks) + " checks failed";
+    if (o.wrong > 0)
+        words += (words.empty() ? "" : ", and ") + std::to_string(o.wrong) + " of " + std::to_string(o.answers) +
+                 " known answers were wrong or late";
+    return words;
+}
 
 // Takes one line of the child's, printing a report line at once.
 void take_line(std::string_view line, child_outcome &o, std::FILE *out)
@@ -435,7 +511,7 @@ void take_line(std::string_view line, child_outcome &o, std::FILE *out)
             o.loaded = false;
         } else {
             o.finished = true;
-            std::sscanf(std::string(text).c_str(), "%d %d", &o.checks, &o.faults);
+            std::sscanf(std::string(text).c_str(), "%d %d %d %d", &o.checks, &o.faults, &o.answers, &o.wrong);
         }
         break;
     default:
@@ -686,9 +762,7 @@ int about_module(const std::string &path, std::FILE *out)
             std::fprintf(out, "FAULT           the system said: %s\n", l.c_str());
         const std::string where = o.step.empty() ? std::string() : " " + o.step;
         std::fprintf(out, "FAULT           %s%s\n", o.ended.c_str(), where.c_str());
-        const std::string failed = o.finished && o.faults > 0 ? ", and " + std::to_string(o.faults) + " of " +
-                                                                     std::to_string(o.checks) + " checks failed"
-                                                               : std::string();
+        const std::string failed = o.finished && o.faults + o.wrong > 0 ? ", and " + failures(o) : std::string();
         std::fprintf(out, "verdict         NOT SOUND: the module %s%s%s\n", o.late ? "did not finish" : "faulted",
                      where.empty() ? " (its check ended before it finished)" : where.c_str(), failed.c_str());
         return 1;
@@ -697,16 +771,17 @@ int about_module(const std::string &path, std::FILE *out)
         std::fprintf(out, "verdict         NOT SOUND: the module does not load\n");
         return 1;
     }
-    if (o.faults == 0 && !sums_differ(facts)) {
-        std::fprintf(out, "verdict         sound: %d checks of the layout the host reads passed\n", o.checks);
+    if (o.faults + o.wrong == 0 && !sums_differ(facts)) {
+        std::fprintf(out, "verdict         sound: %d checks of the layout the host reads and %d known answers passed\n",
+                     o.checks, o.answers);
         return 0;
     }
-    if (o.faults == 0) {
+    if (o.faults + o.wrong == 0) {
         std::fprintf(out, "verdict         NOT SOUND: the file differs from its SHA256SUMS line "
-                          "(all %d checks of the layout passed)\n", o.checks);
+                          "(all %d checks of the layout and %d known answers passed)\n", o.checks, o.answers);
         return 1;
     }
-    std::fprintf(out, "verdict         NOT SOUND: %d of %d checks failed%s\n", o.faults, o.checks,
+    std::fprintf(out, "verdict         NOT SOUND: %s%s\n", failures(o).c_str(),
                  sums_differ(facts) ? ", and the file differs from its SHA256SUMS line" : "");
     return 1;
 }

@@ -1,0 +1,89 @@
+// The known-answer check of a module: its $KANA held to kanafmt's own plain
+// form of the routine (support/plain_format.h, compiled into kanafmt and so
+// independent of the module file) on a set of values built in here.  The
+// set holds every row of the table and every join and split the
+// segmentation makes, each alone and in context, in each encoding with
+// double-byte mode on and off; widths and fields that cut every kind of
+// piece; mixed text of each encoding; and the value and field lengths at
+// which the routine's paths change.  Each answer is compared whole: the
+// field's bytes, the result length, the value returned and the setting
+// queries the routine made of the host.
+//
+// kanafmt --about runs the whole set in its checking child; a run first
+// runs a sample of it, before any input is read.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/host.h"
+#include "standin/standin_host.h"
+#include "standin/standin_module.h"
+
+// One value of the set and the call it is made in.
+struct known_value {
+    std::string bytes;
+    kana_encoding enc;
+    bool dbcs;
+    int32_t width;
+    int32_t field;  // the output field's length the host passes
+};
+
+// The whole set, or the sample a run checks first (every table row alone
+// and in context, the mixed texts and the lengths where the paths change,
+// in every encoding).
+enum class known_set { all, sample };
+const std::vector<known_value> &known_values(known_set which);
+
+// What a routine gave for one value.
+struct known_answer {
+    std::string field;  // the field's bytes
+    int32_t result_length = 0;
+    int32_t returned = 0;
+    std::vector<int32_t> queries;  // the setting ids asked for, in order; -1 for another host call
+};
+
+// The calls of the check, made through `host` (whose calls it records
+// while it runs) on the calling thread, whose settings it restores.
+class known_answer_check {
+public:
+    explicit known_answer_check(standin::host &host);
+    ~known_answer_check();
+    known_answer_check(const known_answer_check &) = delete;
+    known_answer_check &operator=(const known_answer_check &) = delete;
+
+    // The plain form's answer for `v`.
+    known_answer expected(const known_value &v);
+
+    // `format`'s answer for `v`.
+    known_answer given(standin::format_function format, const known_value &v);
+
+    // `format` on `v` held to the plain form: empty when they agree, else
+    // the difference in words (the value as --show shows it, the answer
+    // expected and the answer given).
+    std::string check(standin::format_function format, const known_value &v);
+
+private:
+    known_answer call(const known_value &v, standin::format_function format);
+
+    standin::host &host_;
+    standin::thread_settings saved_;
+    bool recording_;
+};
+
+// A run's first check: `format` on the sample, each call watched
+// (call_watch.h; item i of the sample is its record i).  Empty when every
+// answer is right, else the words for the first that is not.
+std::string first_check(standin::format_function format, standin::host &host);
+
+// Whether two answers are the same in every part.
+bool same_answer(const known_answer &a, const known_answer &b);
+
+// The words for a value whose call gave no answer within `seconds`: the
+// value and the answer expected.
+std::string no_answer_text(const known_value &v, const known_answer &expected, long long seconds);
+
+// The words for a difference, as check() gives them.
+std::string difference_text(const known_value &v, const known_answer &expected, const known_answer &given);
