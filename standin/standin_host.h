@@ -72,6 +72,7 @@ public:
 
     // Replaces the entry in one slot of this host's directory.
     void set_service(int group, int slot, void *entry);
+    void *service(int group, int slot) const { return slots_[group][slot]; }
 
     // While set, every allocation fails (returns null).
     void fail_allocations(bool fail) { fail_allocations_ = fail; }

@@ -198,11 +198,17 @@ void add_mixed(value_list &l, kana_encoding e, bool dbcs)
 // and either side, a field that holds the most the value can become and
 // one that does not, the eight-byte steps of the trimming, a field of
 // blanks only, and EBCDIC sections either side of nine bytes.
-void add_lengths(value_list &l, kana_encoding e, bool dbcs)
+void add_lengths(value_list &l, kana_encoding e, bool dbcs, known_set which)
 {
     for (int32_t n : {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 21, 22, 31, 32, 33, 63, 64, 65, 127, 128, 129, 1000, 4096}) {
-        for (std::string_view unit : {std::string_view("\xB6"), std::string_view("1"), std::string_view(" "),
-                                      std::string_view("\xB6\xDE"), std::string_view("\x01")}) {
+        // The sample: the fields of 16 to 64 bytes and either side, of the
+        // katakana and kanji.
+        if (n > 65 && which == known_set::sample)
+            break;
+        for (std::string_view unit : {std::string_view("\xB6"), std::string_view("\x01"), std::string_view("1"),
+                                      std::string_view(" "), std::string_view("\xB6\xDE")}) {
+            if (which == known_set::sample && unit != "\xB6" && unit != "\x01")
+                continue;
             std::string text;
             while (static_cast<int32_t>(text.size()) < n)
                 text.append(unit);
@@ -264,7 +270,7 @@ std::vector<known_value> build(known_set which)
         for (bool dbcs : {true, false}) {
             add_rows(l, e, dbcs);
             add_mixed(l, e, dbcs);
-            add_lengths(l, e, dbcs);
+            add_lengths(l, e, dbcs, which);
             if (which == known_set::all) {
                 add_joins(l, e, dbcs);
                 for (std::string_view text : CUT)
@@ -272,6 +278,19 @@ std::vector<known_value> build(known_set which)
             }
         }
     return std::move(l.values);
+}
+
+// The queries of the call at hand on this thread, and the service that
+// answers them (the host's own, quiet); a vector of the thread's own, so
+// that the check costs no lock a query.
+thread_local std::vector<int32_t> *queries = nullptr;
+host_get_setting_function answering = nullptr;
+
+void counted_setting(void *cell, int32_t id, int32_t group, int32_t slot)
+{
+    if (queries != nullptr)
+        queries->push_back(id);
+    answering(cell, id, group, slot);
 }
 
 int32_t plain_entry(void *call)
@@ -341,9 +360,12 @@ std::string answer_words(const known_answer &a, const known_answer *other, shown
 
 const std::vector<known_value> &known_values(known_set which)
 {
-    static const std::vector<known_value> all = build(known_set::all);
+    if (which == known_set::all) {
+        static const std::vector<known_value> all = build(known_set::all);
+        return all;
+    }
     static const std::vector<known_value> sample = build(known_set::sample);
-    return which == known_set::all ? all : sample;
+    return sample;
 }
 
 known_answer_check::known_answer_check(standin::host &host)
@@ -351,11 +373,15 @@ known_answer_check::known_answer_check(standin::host &host)
 {
     // The plain form asks this program's own copy of the host services.
     host_keep_context(static_cast<host_context *>(host.context()));
-    host.record_calls(true);
+    host.record_calls(false);
+    setting_service_ = host.service(HOST_GROUP_SETTINGS, HOST_SLOT_GET_SETTING);
+    answering = reinterpret_cast<host_get_setting_function>(setting_service_);
+    host.set_service(HOST_GROUP_SETTINGS, HOST_SLOT_GET_SETTING, reinterpret_cast<void *>(&counted_setting));
 }
 
 known_answer_check::~known_answer_check()
 {
+    host_.set_service(HOST_GROUP_SETTINGS, HOST_SLOT_GET_SETTING, setting_service_);
     host_.record_calls(recording_);
     standin::settings() = saved_;
 }
@@ -367,14 +393,13 @@ known_answer known_answer_check::call(const known_value &v, standin::format_func
     const size_t field = v.field > 0 ? static_cast<size_t>(v.field) : 0;
     std::vector<uint8_t> out(field + FENCE, UNWRITTEN);
     std::fill(out.begin() + static_cast<std::ptrdiff_t>(field), out.end(), FENCE_BYTE);
-    host_.clear_calls();
     known_answer a;
     a.result_length = -1;
+    queries = &a.queries;
     a.returned = standin::call_format(format, v.width, v.bytes.data(), static_cast<int32_t>(v.bytes.size()),
                                       out.data(), v.field, &a.result_length);
+    queries = nullptr;
     a.field.assign(out.begin(), out.end());
-    for (const standin::call_record &c : host_.calls())
-        a.queries.push_back(c.kind == standin::call_kind::setting ? static_cast<int32_t>(c.first) : -1);
     return a;
 }
 

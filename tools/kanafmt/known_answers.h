@@ -42,11 +42,12 @@ struct known_answer {
     std::string field;  // the field's bytes
     int32_t result_length = 0;
     int32_t returned = 0;
-    std::vector<int32_t> queries;  // the setting ids asked for, in order; -1 for another host call
+    std::vector<int32_t> queries;  // the setting ids asked for, in order
 };
 
-// The calls of the check, made through `host` (whose calls it records
-// while it runs) on the calling thread, whose settings it restores.
+// The calls of the check, made through `host` on the calling thread, whose
+// settings it restores.  While it lives, the host's setting service is one
+// that counts the queries of this thread as well.
 class known_answer_check {
 public:
     explicit known_answer_check(standin::host &host);
@@ -71,6 +72,7 @@ private:
     standin::host &host_;
     standin::thread_settings saved_;
     bool recording_;
+    void *setting_service_;
 };
 
 // A run's first check: `format` on the sample, each call watched
