@@ -18,6 +18,8 @@ namespace {
 std::atomic<module_phase> phase{module_phase::none};
 std::atomic<const uint8_t *> span_begin{nullptr};
 std::atomic<const uint8_t *> span_end{nullptr};
+// Set while this thread is in a call of the module's format routine.
+thread_local bool calling_module = false;
 
 // The pieces of the line, made before any fault can come.
 std::string line_head;  // "kanafmt: the module NAME faulted with "
@@ -93,13 +95,15 @@ const char *fault_text(int64_t code, char *out)
 
 bool in_other_object(const void *at);
 
-// The module's fault: one while it loads or unloads, at an instruction of
-// it, or at an address in no object at all (a jump through an address the
-// module gave, its exports included).
+// The module's fault: one while it loads or unloads, while this thread is
+// in a call of its format routine (a fault in a library function it called,
+// memcpy with a length gone wrong, is the module's too), at an instruction
+// of it, or at an address in no object at all (a jump through an address
+// the module gave, its exports included).
 bool modules_fault(const void *at)
 {
     const module_phase p = phase.load();
-    if (p != module_phase::none)
+    if (p != module_phase::none || calling_module)
         return true;
     const auto *a = static_cast<const uint8_t *>(at);
     const uint8_t *begin = span_begin.load();
@@ -260,6 +264,16 @@ module_phase_scope::module_phase_scope(module_phase p) : before_(phase.exchange(
 module_phase_scope::~module_phase_scope()
 {
     phase.store(before_);
+}
+
+module_call_scope::module_call_scope() : before_(calling_module)
+{
+    calling_module = true;
+}
+
+module_call_scope::~module_call_scope()
+{
+    calling_module = before_;
 }
 
 void set_module_span(const uint8_t *begin, const uint8_t *end)

@@ -39,6 +39,20 @@ private:
     module_phase before_;
 };
 
+// Marks a call of the module's format routine on this thread for the life
+// of the object (call_format sets it): a fault in that time is the
+// module's wherever it comes, in a library function it called as well.
+class module_call_scope {
+public:
+    module_call_scope();
+    ~module_call_scope();
+    module_call_scope(const module_call_scope &) = delete;
+    module_call_scope &operator=(const module_call_scope &) = delete;
+
+private:
+    bool before_;
+};
+
 // The span the loaded module lies in (module::load gives it).
 void set_module_span(const uint8_t *begin, const uint8_t *end);
 

@@ -55,7 +55,7 @@ void watch(std::chrono::seconds limit, late_handler handler)
         const std::lock_guard<std::mutex> lock(s.mutex);
         last.resize(s.all.size(), seen{0, now});
         for (size_t i = 0; i < s.all.size(); i++) {
-            const uint64_t state = s.all[i].state.load(std::memory_order_relaxed);
+            const uint64_t state = s.all[i].state.load(std::memory_order_acquire);
             if (state % 2 == 0 || state != last[i].state) {
                 last[i] = {state, now};
                 continue;
@@ -79,7 +79,9 @@ watched_call::watched_call(const std::string *input, uint64_t record) : slot_(my
 {
     slot_->input.store(input, std::memory_order_relaxed);
     slot_->record.store(record, std::memory_order_relaxed);
-    slot_->state.store(slot_->state.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    // Released: what this thread wrote before the call is the watch's to
+    // read once it sees the call (a plain store on x86-64).
+    slot_->state.store(slot_->state.load(std::memory_order_relaxed) + 1, std::memory_order_release);
 }
 
 watched_call::~watched_call()

@@ -339,18 +339,20 @@ std::string value_words(const known_value &v, shown_as &s)
                    std::to_string(v.width), ", field ", std::to_string(v.field), ")"});
 }
 
-// An answer in words: the field up to its last byte that is not a blank
-// (a byte written past it shows), and what else differs from `other`.
-std::string answer_words(const known_answer &a, const known_answer *other, shown_as &s)
+// An answer in words: its field up to the last byte that is not a blank (a
+// byte left unwritten shows), and what else differs from `other`: a byte
+// written past the field, the value returned, the setting queries.
+std::string answer_words(const known_value &v, const known_answer &a, const known_answer *other, shown_as &s)
 {
-    std::string_view field(a.field);
-    field = field.substr(0, field.find_last_not_of(' ') + 1);
-    std::string words = joined({"'", s.result(field), "' length ", std::to_string(a.result_length)});
-    if (other != nullptr && a.field.size() == other->field.size() && a.field != other->field &&
-        std::string_view(other->field).substr(0, other->field.find_last_not_of(' ') + 1) == field)
-        words += " (the field's blanks differ)";
-    if (other == nullptr || a.returned != other->returned)
-        words += a.returned == 0 ? "" : ", returned " + std::to_string(a.returned);
+    const size_t length = v.field > 0 ? static_cast<size_t>(v.field) : 0;
+    const std::string_view field = std::string_view(a.field).substr(0, length);
+    const std::string_view past = std::string_view(a.field).substr(length);
+    std::string words = joined({"'", s.result(field.substr(0, field.find_last_not_of(' ') + 1)), "' length ",
+                                std::to_string(a.result_length)});
+    if (other != nullptr && std::string_view(other->field).substr(length) != past)
+        words += ", bytes past the field changed";
+    if (a.returned != 0)
+        words += ", returned " + std::to_string(a.returned);
     if (other != nullptr && a.queries != other->queries)
         words += ", " + std::to_string(a.queries.size()) + " setting queries";
     return words;
@@ -448,13 +450,13 @@ bool same_answer(const known_answer &a, const known_answer &b)
 std::string difference_text(const known_value &v, const known_answer &expected, const known_answer &given)
 {
     shown_as s(v);
-    return "$KANA: " + value_words(v, s) + " gives " + answer_words(given, &expected, s) + ", not " +
-           answer_words(expected, &given, s);
+    return "$KANA: " + value_words(v, s) + " gives " + answer_words(v, given, &expected, s) + ", not " +
+           answer_words(v, expected, &given, s);
 }
 
 std::string no_answer_text(const known_value &v, const known_answer &expected, long long seconds)
 {
     shown_as s(v);
     return "$KANA: " + value_words(v, s) + " gave no answer within " + std::to_string(seconds) +
-           (seconds == 1 ? " second" : " seconds") + "; expected " + answer_words(expected, nullptr, s);
+           (seconds == 1 ? " second" : " seconds") + "; expected " + answer_words(v, expected, nullptr, s);
 }
