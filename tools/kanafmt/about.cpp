@@ -32,7 +32,9 @@
 #include "standin/standin_module.h"
 #include "standin/system_error.h"
 #include "tools/kanafmt/call_watch.h"
+#include "tools/kanafmt/exit_status.h"
 #include "tools/kanafmt/known_answers.h"
+#include "tools/kanafmt/options.h"
 #include "tools/kanafmt/sha256.h"
 
 namespace {
@@ -54,10 +56,6 @@ constexpr char RESULT = 'R';
 
 // A child that has not finished after this long is ended.
 constexpr auto CHILD_TIME_LIMIT = std::chrono::seconds(60);
-
-// A known-answer call that has not returned after this long is a fault;
-// the longest value of the set takes microseconds.
-constexpr auto KNOWN_ANSWER_LIMIT = std::chrono::seconds(2);
 
 // The known answers that differ shown as FAULT lines; the rest are counted.
 constexpr int SHOWN_WRONG_ANSWERS = 20;
@@ -682,7 +680,7 @@ child_outcome run_child(const std::string &path, std::FILE *out)
             std::signal(signal, SIG_DFL);
         check_in_this_process(path, stdout);
         std::fflush(stdout);
-        _exit(0);
+        _exit(EXIT_DONE);
     }
     close(ends[1]);
     line_splitter lines(o, out);
@@ -736,7 +734,7 @@ int about_module(const std::string &path, std::FILE *out)
         SetUnhandledExceptionFilter(child_exception);
 #endif
         check_in_this_process(path, out);
-        return 0;
+        return EXIT_DONE;
     }
 
     const file_facts facts = facts_of(path);
@@ -745,8 +743,9 @@ int about_module(const std::string &path, std::FILE *out)
     if (const std::string fault = standin::module_file_fault(path); !fault.empty()) {
         print_sums_fault(out, facts);
         std::fprintf(out, "FAULT           cannot load %s: %s\n", path.c_str(), fault.c_str());
-        std::fprintf(out, "verdict         NOT SOUND: the module does not load\n");
-        return 1;
+        std::fprintf(out, "verdict         NOT SOUND: %s\n",
+                     fault == standin::NO_SUCH_FILE ? standin::NO_SUCH_FILE : "the module does not load");
+        return EXIT_DATA;
     }
     std::fflush(out);
     const child_outcome o = run_child(path, out);
@@ -755,7 +754,7 @@ int about_module(const std::string &path, std::FILE *out)
         // Nothing of the module has run: no verdict on it, only on this run.
         std::fprintf(out, "FAULT           %s\n", o.ended.c_str());
         std::fprintf(out, "verdict         NOT CHECKED: %s\n", NOT_STARTED);
-        return 1;
+        return EXIT_DATA;
     }
     if (!o.ended.empty()) {
         for (const std::string &l : o.foreign)
@@ -765,23 +764,23 @@ int about_module(const std::string &path, std::FILE *out)
         const std::string failed = o.finished && o.faults + o.wrong > 0 ? ", and " + failures(o) : std::string();
         std::fprintf(out, "verdict         NOT SOUND: the module %s%s%s\n", o.late ? "did not finish" : "faulted",
                      where.empty() ? " (its check ended before it finished)" : where.c_str(), failed.c_str());
-        return 1;
+        return EXIT_DATA;
     }
     if (!o.loaded) {
         std::fprintf(out, "verdict         NOT SOUND: the module does not load\n");
-        return 1;
+        return EXIT_DATA;
     }
     if (o.faults + o.wrong == 0 && !sums_differ(facts)) {
         std::fprintf(out, "verdict         sound: %d checks of the layout the host reads and %d known answers passed\n",
                      o.checks, o.answers);
-        return 0;
+        return EXIT_DONE;
     }
     if (o.faults + o.wrong == 0) {
         std::fprintf(out, "verdict         NOT SOUND: the file differs from its SHA256SUMS line "
                           "(all %d checks of the layout and %d known answers passed)\n", o.checks, o.answers);
-        return 1;
+        return EXIT_DATA;
     }
     std::fprintf(out, "verdict         NOT SOUND: %s%s\n", failures(o).c_str(),
                  sums_differ(facts) ? ", and the file differs from its SHA256SUMS line" : "");
-    return 1;
+    return EXIT_DATA;
 }

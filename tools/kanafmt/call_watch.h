@@ -39,6 +39,3 @@ private:
     watch_slot *slot_;
 };
 
-// The limit a run gives each call, far above the time of the longest value
-// (docs/kanafmt.md gives the figures).
-constexpr std::chrono::seconds RUN_CALL_LIMIT{10};
