@@ -263,6 +263,32 @@ void add_joins(value_list &l, kana_encoding e, bool dbcs)
     }
 }
 
+// Every pair of bytes, and every byte after each sound-marked syllable that
+// may take a third unit, as raw bytes: the routine's one-step tables hold an
+// entry for each, which no text of words reaches all of.  In EUC-JP also
+// every pair of SS2 units.  Double-byte mode on, where the tables are read.
+void add_byte_pairs(value_list &l, kana_encoding e)
+{
+    for (int b1 = 0; b1 < 256; b1++)
+        for (int b2 = 0; b2 < 256; b2++)
+            l.add(e, true, std::string{static_cast<char>(b1), static_cast<char>(b2)}, 6, 6);
+    const std::string ss2(e == kana_encoding::euc_jp ? 1 : 0, static_cast<char>(EUC_SS2));
+    if (e == kana_encoding::euc_jp)
+        for (int b1 = 0x80; b1 < 256; b1++)
+            for (int b2 = 0x80; b2 < 256; b2++)
+                l.add(e, true, joined({ss2, std::string(1, static_cast<char>(b1)), ss2,
+                                       std::string(1, static_cast<char>(b2))}), 12, 12);
+    for (char first : {'\xB3', '\xB7', '\xBC', '\xC1', '\xCB'})
+        for (char mark : {'\xDE', '\xDF'}) {
+            const std::string two = in_encoding(e, std::string{first, mark});
+            for (int b3 = 0; b3 < 256; b3++) {
+                std::string three = joined({two, ss2, std::string(1, static_cast<char>(b3))});
+                const auto width = static_cast<int32_t>(3 * three.size());
+                l.add(e, true, std::move(three), width, width);
+            }
+        }
+}
+
 std::vector<known_value> build(known_set which)
 {
     value_list l;
@@ -273,6 +299,8 @@ std::vector<known_value> build(known_set which)
             add_lengths(l, e, dbcs, which);
             if (which == known_set::all) {
                 add_joins(l, e, dbcs);
+                if (dbcs)
+                    add_byte_pairs(l, e);
                 for (std::string_view text : CUT)
                     l.add_cuts(e, dbcs, text);
             }
