@@ -220,7 +220,7 @@ void known_answers(standin::format_function kana, standin::host &host, child_rep
         expected_now = &expected;
         known_answer given;
         {
-            const watched_call watched(nullptr, i);
+            const watched_call watched(nullptr, i, values[i].bytes.size());
             given = answers.given(kana, values[i]);
         }
         r.answer(same_answer(expected, given) ? std::string() : difference_text(values[i], expected, given));

@@ -12,6 +12,7 @@ struct alignas(64) watch_slot {
     std::atomic<uint64_t> state{0};
     std::atomic<const std::string *> input{nullptr};
     std::atomic<uint64_t> record{0};
+    std::atomic<uint64_t> bytes{0};
 };
 
 namespace {
@@ -60,25 +61,32 @@ void watch(std::chrono::seconds limit, late_handler handler)
                 last[i] = {state, now};
                 continue;
             }
-            if (now - last[i].since >= limit)
+            const std::chrono::seconds allowed = limit_for(limit, s.all[i].bytes.load(std::memory_order_relaxed));
+            if (now - last[i].since >= allowed)
                 handler({s.all[i].input.load(std::memory_order_relaxed),
                          s.all[i].record.load(std::memory_order_relaxed)},
-                        limit);
+                        allowed);
         }
     }
 }
 
 }  // namespace
 
+std::chrono::seconds limit_for(std::chrono::seconds limit, uint64_t bytes)
+{
+    return limit + std::chrono::seconds(static_cast<int64_t>(bytes >> 20));
+}
+
 void watch_module_calls(std::chrono::seconds limit, late_handler handler)
 {
     std::thread(watch, limit, handler).detach();
 }
 
-watched_call::watched_call(const std::string *input, uint64_t record) : slot_(my_slot())
+watched_call::watched_call(const std::string *input, uint64_t record, uint64_t bytes) : slot_(my_slot())
 {
     slot_->input.store(input, std::memory_order_relaxed);
     slot_->record.store(record, std::memory_order_relaxed);
+    slot_->bytes.store(bytes, std::memory_order_relaxed);
     // Released: what this thread wrote before the call is the watch's to
     // read once it sees the call (a plain store on x86-64).
     slot_->state.store(slot_->state.load(std::memory_order_relaxed) + 1, std::memory_order_release);

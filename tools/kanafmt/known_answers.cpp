@@ -460,7 +460,7 @@ std::string first_check(standin::format_function format, standin::host &host)
         const known_answer expected = answers.expected(values[i]);
         known_answer given;
         {
-            const watched_call watched(nullptr, i);
+            const watched_call watched(nullptr, i, values[i].bytes.size());
             given = answers.given(format, values[i]);
         }
         if (!same_answer(expected, given))

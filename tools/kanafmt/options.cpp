@@ -371,8 +371,9 @@ std::vector<option_section> make_table()
                                   "--about: a module that fails is refused (exit status 1) and nothing is written.\n"
                                   "A call of $KANA that has not returned after " +
                                       std::to_string(RUN_CALL_LIMIT.count()) +
-                                      " seconds ends the run with a line naming the module, the input and the record "
-                                      "(exit status 1); no real value takes near that long."));
+                                      " seconds (and one more for each MiB of the value) ends the run with a line "
+                                      "naming the module, the input and the record (exit status 1); no real value "
+                                      "takes near that long."));
     module.options.push_back(path(
         "--about", "MODULE", &options::about, "the path of a module",
         "print what MODULE says about itself, check its records and hold its $KANA to known answers",
