@@ -4,7 +4,9 @@
 //   NO_ANSWER     never returns for a value that holds the bytes HANG, nor
 //                 for Shift-JIS ｷｬ in a field longer than the most the value
 //                 can become (a call the host may make and kanafmt's run
-//                 never does); every other value right.
+//                 never does); every other value right;
+//   LIBRARY_FAULT faults inside the C library's memcpy, called with a null
+//                 source, for a value that holds the bytes FAULT.
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -13,7 +15,7 @@
 
 extern "C" int32_t __real__Z11kana_formatP11format_call(format_call *call);
 
-#if defined(NO_ANSWER)
+#if defined(NO_ANSWER) || defined(LIBRARY_FAULT)
 namespace {
 
 std::string_view scanned(const format_call *call)
@@ -23,6 +25,7 @@ std::string_view scanned(const format_call *call)
                  : std::string_view();
 }
 
+#if defined(NO_ANSWER)
 [[noreturn]] void spin()
 {
     static volatile int forever = 1;
@@ -30,6 +33,7 @@ std::string_view scanned(const format_call *call)
     }
     __builtin_unreachable();
 }
+#endif
 
 }  // namespace
 #endif
@@ -43,6 +47,15 @@ extern "C" int32_t __wrap__Z11kana_formatP11format_call(format_call *call)
     if (value.find("\xB7\xAC") != std::string_view::npos &&
         static_cast<int64_t>(call->output_length) > 3 * static_cast<int64_t>(call->input_length))
         spin();
+#endif
+#if defined(LIBRARY_FAULT)
+    if (scanned(call).find("FAULT") != std::string_view::npos) {
+        // Through a pointer the compiler cannot see, so that the call stays
+        // one into the library.
+        static void *(*volatile copy)(void *, const void *, size_t) = std::memcpy;
+        static const void *volatile nowhere = nullptr;
+        copy(call->output, nowhere, 4);
+    }
 #endif
     const int32_t returned = __real__Z11kana_formatP11format_call(call);
 #if defined(WRONG_ANSWER)
