@@ -6,15 +6,6 @@
 #include <thread>
 #include <vector>
 
-// One calling thread's slot: `state` is odd while a call runs.  Only its
-// thread writes it; the watch reads it.
-struct alignas(64) watch_slot {
-    std::atomic<uint64_t> state{0};
-    std::atomic<const std::string *> input{nullptr};
-    std::atomic<uint64_t> record{0};
-    std::atomic<uint64_t> bytes{0};
-};
-
 namespace {
 
 // The slots of every thread that called, kept for the life of the program
@@ -28,16 +19,6 @@ slots &the_slots()
 {
     static slots *s = new slots;
     return *s;
-}
-
-watch_slot *my_slot()
-{
-    thread_local watch_slot *mine = [] {
-        slots &s = the_slots();
-        const std::lock_guard<std::mutex> lock(s.mutex);
-        return &s.all.emplace_back();
-    }();
-    return mine;
 }
 
 void watch(std::chrono::seconds limit, late_handler handler)
@@ -82,17 +63,10 @@ void watch_module_calls(std::chrono::seconds limit, late_handler handler)
     std::thread(watch, limit, handler).detach();
 }
 
-watched_call::watched_call(const std::string *input, uint64_t record, uint64_t bytes) : slot_(my_slot())
+watch_slot *new_watch_slot()
 {
-    slot_->input.store(input, std::memory_order_relaxed);
-    slot_->record.store(record, std::memory_order_relaxed);
-    slot_->bytes.store(bytes, std::memory_order_relaxed);
-    // Released: what this thread wrote before the call is the watch's to
-    // read once it sees the call (a plain store on x86-64).
-    slot_->state.store(slot_->state.load(std::memory_order_relaxed) + 1, std::memory_order_release);
-}
-
-watched_call::~watched_call()
-{
-    slot_->state.store(slot_->state.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    slots &s = the_slots();
+    const std::lock_guard<std::mutex> lock(s.mutex);
+    thread_watch_slot = &s.all.emplace_back();
+    return thread_watch_slot;
 }

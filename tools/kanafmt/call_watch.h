@@ -9,6 +9,7 @@
 // Shift-JIS kanji and katakana with double-byte mode off, 30 ms a MiB).
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -32,13 +33,34 @@ using late_handler = void (*)(const late_call &where, std::chrono::seconds limit
 // has not returned within `limit` goes to `handler`.
 void watch_module_calls(std::chrono::seconds limit, late_handler handler);
 
-struct watch_slot;
+// One calling thread's slot: `state` is odd while a call runs.  Only its
+// thread writes it; the watch reads it.
+struct alignas(64) watch_slot {
+    std::atomic<uint64_t> state{0};
+    std::atomic<const std::string *> input{nullptr};
+    std::atomic<uint64_t> record{0};
+    std::atomic<uint64_t> bytes{0};
+};
 
-// One call of the module, or calls for one value, on this thread.
+// This thread's slot, made at its first call.
+watch_slot *new_watch_slot();
+inline constinit thread_local watch_slot *thread_watch_slot = nullptr;
+
+// One call of the module, or calls for one value, on this thread: inline,
+// a few stores on the value's path.
 class watched_call {
 public:
-    watched_call(const std::string *input, uint64_t record, uint64_t bytes);
-    ~watched_call();
+    watched_call(const std::string *input, uint64_t record, uint64_t bytes)
+        : slot_(thread_watch_slot != nullptr ? thread_watch_slot : new_watch_slot())
+    {
+        slot_->input.store(input, std::memory_order_relaxed);
+        slot_->record.store(record, std::memory_order_relaxed);
+        slot_->bytes.store(bytes, std::memory_order_relaxed);
+        // Released: what this thread wrote before the call is the watch's
+        // to read once it sees the call (a plain store on x86-64).
+        slot_->state.store(slot_->state.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+    }
+    ~watched_call() { slot_->state.store(slot_->state.load(std::memory_order_relaxed) + 1, std::memory_order_release); }
     watched_call(const watched_call &) = delete;
     watched_call &operator=(const watched_call &) = delete;
 
