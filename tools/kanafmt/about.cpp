@@ -212,7 +212,7 @@ void known_answers(standin::format_function kana, standin::host &host, child_rep
 {
     r.step("in $KANA, on the values of its known-answer check");
     checking = &r;
-    watch_module_calls(KNOWN_ANSWER_LIMIT, late_answer);
+    watch_module_calls(late_answer);
     known_answer_check answers(host);
     const std::vector<known_value> &values = known_values(known_set::all);
     for (size_t i = 0; i < values.size(); i++) {
@@ -220,7 +220,7 @@ void known_answers(standin::format_function kana, standin::host &host, child_rep
         expected_now = &expected;
         known_answer given;
         {
-            const watched_call watched(nullptr, i, values[i].bytes.size());
+            const watched_call watched(nullptr, i, KNOWN_ANSWER_LIMIT);
             given = answers.given(kana, values[i]);
         }
         r.answer(same_answer(expected, given) ? std::string() : difference_text(values[i], expected, given));

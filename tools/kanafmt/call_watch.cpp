@@ -6,6 +6,8 @@
 #include <thread>
 #include <vector>
 
+#include "tools/kanafmt/options.h"
+
 namespace {
 
 // The slots of every thread that called, kept for the life of the program
@@ -21,7 +23,7 @@ slots &the_slots()
     return *s;
 }
 
-void watch(std::chrono::seconds limit, late_handler handler)
+void watch(late_handler handler)
 {
     using clock = std::chrono::steady_clock;
     struct seen {
@@ -29,7 +31,7 @@ void watch(std::chrono::seconds limit, late_handler handler)
         clock::time_point since;
     };
     std::vector<seen> last;
-    const auto tick = std::chrono::duration_cast<std::chrono::milliseconds>(limit) / 20;
+    constexpr auto tick = std::chrono::milliseconds(100);
     slots &s = the_slots();
     for (;;) {
         std::this_thread::sleep_for(tick);
@@ -42,7 +44,7 @@ void watch(std::chrono::seconds limit, late_handler handler)
                 last[i] = {state, now};
                 continue;
             }
-            const std::chrono::seconds allowed = limit_for(limit, s.all[i].bytes.load(std::memory_order_relaxed));
+            const std::chrono::seconds allowed(s.all[i].seconds.load(std::memory_order_relaxed));
             if (now - last[i].since >= allowed)
                 handler({s.all[i].input.load(std::memory_order_relaxed),
                          s.all[i].record.load(std::memory_order_relaxed)},
@@ -53,14 +55,14 @@ void watch(std::chrono::seconds limit, late_handler handler)
 
 }  // namespace
 
-std::chrono::seconds limit_for(std::chrono::seconds limit, uint64_t bytes)
+std::chrono::seconds run_limit_for(uint64_t bytes)
 {
-    return limit + std::chrono::seconds(static_cast<int64_t>(bytes >> 20));
+    return RUN_CALL_LIMIT + std::chrono::seconds(static_cast<int64_t>(bytes >> 20));
 }
 
-void watch_module_calls(std::chrono::seconds limit, late_handler handler)
+void watch_module_calls(late_handler handler)
 {
-    std::thread(watch, limit, handler).detach();
+    std::thread(watch, handler).detach();
 }
 
 watch_slot *new_watch_slot()

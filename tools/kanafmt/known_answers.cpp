@@ -311,13 +311,22 @@ std::vector<known_value> build(known_set which)
 // The queries of the call at hand on this thread, and the service that
 // answers them (the host's own, quiet); a vector of the thread's own, so
 // that the check costs no lock a query.
-thread_local std::vector<int32_t> *queries = nullptr;
+// A routine that has gone wrong may ask without end: past `kept` ids
+// (twice those of a sound call) only the count goes on.
+struct query_record {
+    known_answer *answer = nullptr;
+    size_t kept = 0;
+};
+thread_local query_record queries;
 host_get_setting_function answering = nullptr;
 
 void counted_setting(void *cell, int32_t id, int32_t group, int32_t slot)
 {
-    if (queries != nullptr)
-        queries->push_back(id);
+    if (known_answer *a = queries.answer) {
+        a->query_count++;
+        if (a->queries.size() < queries.kept)
+            a->queries.push_back(id);
+    }
     answering(cell, id, group, slot);
 }
 
@@ -381,8 +390,15 @@ std::string answer_words(const known_value &v, const known_answer &a, const know
         words += ", bytes past the field changed";
     if (a.returned != 0)
         words += ", returned " + std::to_string(a.returned);
-    if (other != nullptr && a.queries != other->queries)
-        words += ", " + std::to_string(a.queries.size()) + " setting queries";
+    if (other != nullptr && (a.queries != other->queries || a.query_count != other->query_count)) {
+        words += ", " + std::to_string(a.query_count) + " setting queries";
+        if (a.query_count == other->query_count && a.queries.size() <= 8) {
+            words += " (ids";
+            for (int32_t id : a.queries)
+                words += " " + std::to_string(id);
+            words += ")";
+        }
+    }
     return words;
 }
 
@@ -425,10 +441,10 @@ known_answer known_answer_check::call(const known_value &v, standin::format_func
     std::fill(out.begin() + static_cast<std::ptrdiff_t>(field), out.end(), FENCE_BYTE);
     known_answer a;
     a.result_length = -1;
-    queries = &a.queries;
+    queries = {&a, 4 + 4 * v.bytes.size()};
     a.returned = standin::call_format(format, v.width, v.bytes.data(), static_cast<int32_t>(v.bytes.size()),
                                       out.data(), v.field, &a.result_length);
-    queries = nullptr;
+    queries = {};
     a.field.assign(out.begin(), out.end());
     return a;
 }
@@ -460,7 +476,7 @@ std::string first_check(standin::format_function format, standin::host &host)
         const known_answer expected = answers.expected(values[i]);
         known_answer given;
         {
-            const watched_call watched(nullptr, i, values[i].bytes.size());
+            const watched_call watched(nullptr, i, KNOWN_ANSWER_LIMIT);
             given = answers.given(format, values[i]);
         }
         if (!same_answer(expected, given))
@@ -472,7 +488,7 @@ std::string first_check(standin::format_function format, standin::host &host)
 bool same_answer(const known_answer &a, const known_answer &b)
 {
     return a.field == b.field && a.result_length == b.result_length && a.returned == b.returned &&
-           a.queries == b.queries;
+           a.query_count == b.query_count && a.queries == b.queries;
 }
 
 std::string difference_text(const known_value &v, const known_answer &expected, const known_answer &given)

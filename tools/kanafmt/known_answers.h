@@ -42,7 +42,8 @@ struct known_answer {
     std::string field;  // the field's bytes
     int32_t result_length = 0;
     int32_t returned = 0;
-    std::vector<int32_t> queries;  // the setting ids asked for, in order
+    uint64_t query_count = 0;      // the setting queries made
+    std::vector<int32_t> queries;  // the ids asked for, in order (the first few where there are too many)
 };
 
 // The calls of the check, made through `host` on the calling thread, whose

@@ -99,7 +99,7 @@ int main(int argc, char **argv)
     // No call waits for ever, and the module proves itself on values of
     // kanafmt's own before any input is read (known_answers.h).
     run_module = module_path;
-    watch_module_calls(RUN_CALL_LIMIT, call_too_long);
+    watch_module_calls(call_too_long);
     if (const std::string wrong = first_check(binding.format, host); !wrong.empty()) {
         std::fprintf(stderr, "kanafmt: the module %s gives a wrong answer: %s; 'kanafmt --about %s' checks it\n",
                      module_path.c_str(), wrong.c_str(), module_path.c_str());

@@ -87,7 +87,7 @@ int32_t value_formatter::field_length(int32_t width, std::string_view input)
 
 int32_t value_formatter::run(const value_place &p, std::string_view input, int32_t width)
 {
-    const watched_call watched(&p.file, p.line, input.size());  // the module's calls for this value: no wait for ever
+    const watched_call watched(&p.file, p.line, run_limit_for(input.size()));  // the module's calls for this value: no wait for ever
     const int32_t field = field_length(width, input);
     const int32_t length = call(input, width, field, field_);
     if (length < 0 || length > field) {
