@@ -191,17 +191,15 @@ bool formats(standin::format_function format, int32_t dbcs_type, std::string_vie
            std::memcmp(field, want.data(), 10) == 0 && field[10] == UNTOUCHED;
 }
 
-// What the known-answer check's watch needs when a call does not return:
-// the report, and the answer expected for the value at hand.
+// The report of the known-answer check, for the watch's handler.
 child_report *checking = nullptr;
-const known_answer *expected_now = nullptr;
 
 // A call of the known-answer check that did not return: its FAULT line and
 // the result, and the child ends.
 [[noreturn]] void late_answer(const late_call &where, std::chrono::seconds limit)
 {
     const known_value &v = known_values(known_set::all)[where.record];
-    checking->answer(no_answer_text(v, *expected_now, limit.count()));
+    checking->answer(no_answer_text(v, expected_of_watched_call(), limit.count()));
     checking->result();
     checking->step("");
     std::_Exit(0);
@@ -213,18 +211,10 @@ void known_answers(standin::format_function kana, standin::host &host, child_rep
     r.step("in $KANA, on the values of its known-answer check");
     checking = &r;
     watch_module_calls(late_answer);
-    known_answer_check answers(host);
-    const std::vector<known_value> &values = known_values(known_set::all);
-    for (size_t i = 0; i < values.size(); i++) {
-        const known_answer expected = answers.expected(values[i]);
-        expected_now = &expected;
-        known_answer given;
-        {
-            const watched_call watched(nullptr, i, KNOWN_ANSWER_LIMIT);
-            given = answers.given(kana, values[i]);
-        }
-        r.answer(same_answer(expected, given) ? std::string() : difference_text(values[i], expected, given));
-    }
+    hold_to_known_answers(kana, host, known_set::all, [&r](const known_value &, const std::string &fault) {
+        r.answer(fault);
+        return true;
+    });
 }
 
 // The module's behaviour and records, checked in this process.

@@ -459,30 +459,47 @@ known_answer known_answer_check::given(standin::format_function format, const kn
     return call(v, format);
 }
 
-std::string known_answer_check::check(standin::format_function format, const known_value &v)
+namespace {
+
+// The answer expected for the watched call at hand; read by the watch's
+// handler once the call's slot shows it (call_watch.h orders the two).
+const known_answer *expected_now = nullptr;
+
+}  // namespace
+
+const known_answer &expected_of_watched_call()
 {
-    const known_answer want = expected(v);
-    const known_answer got = given(format, v);
-    if (same_answer(want, got))
-        return {};
-    return difference_text(v, want, got);
+    return *expected_now;
 }
 
-std::string first_check(standin::format_function format, standin::host &host)
+size_t hold_to_known_answers(standin::format_function format, standin::host &host, known_set which,
+                             const std::function<bool(const known_value &, const std::string &)> &answered)
 {
     known_answer_check answers(host);
-    const std::vector<known_value> &values = known_values(known_set::sample);
+    const std::vector<known_value> &values = known_values(which);
     for (size_t i = 0; i < values.size(); i++) {
         const known_answer expected = answers.expected(values[i]);
+        expected_now = &expected;
         known_answer given;
         {
             const watched_call watched(nullptr, i, KNOWN_ANSWER_LIMIT);
             given = answers.given(format, values[i]);
         }
-        if (!same_answer(expected, given))
-            return difference_text(values[i], expected, given);
+        if (!answered(values[i], same_answer(expected, given) ? std::string()
+                                                              : difference_text(values[i], expected, given)))
+            return i + 1;
     }
-    return {};
+    return values.size();
+}
+
+std::string first_check(standin::format_function format, standin::host &host)
+{
+    std::string wrong;
+    hold_to_known_answers(format, host, known_set::sample, [&wrong](const known_value &, const std::string &fault) {
+        wrong = fault;
+        return fault.empty();
+    });
+    return wrong;
 }
 
 bool same_answer(const known_answer &a, const known_answer &b)

@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -62,11 +63,6 @@ public:
     // `format`'s answer for `v`.
     known_answer given(standin::format_function format, const known_value &v);
 
-    // `format` on `v` held to the plain form: empty when they agree, else
-    // the difference in words (the value as --show shows it, the answer
-    // expected and the answer given).
-    std::string check(standin::format_function format, const known_value &v);
-
 private:
     known_answer call(const known_value &v, standin::format_function format);
 
@@ -75,6 +71,17 @@ private:
     bool recording_;
     void *setting_service_;
 };
+
+// `format` held to the plain form on each value of `which` in turn, each
+// call watched (call_watch.h; item i of the set is its record i):
+// `answered` gets the value and the words of the difference (empty when
+// the answers agree), and returns false to stop.  Returns the values tried.
+size_t hold_to_known_answers(standin::format_function format, standin::host &host, known_set which,
+                             const std::function<bool(const known_value &, const std::string &)> &answered);
+
+// For the watch's handler: the answer expected of the watched call that has
+// not returned.
+const known_answer &expected_of_watched_call();
 
 // A run's first check: `format` on the sample, each call watched
 // (call_watch.h; item i of the sample is its record i).  Empty when every
@@ -88,5 +95,6 @@ bool same_answer(const known_answer &a, const known_answer &b);
 // value and the answer expected.
 std::string no_answer_text(const known_value &v, const known_answer &expected, long long seconds);
 
-// The words for a difference, as check() gives them.
+// The words for a difference: the value as --show shows it, with its
+// encoding, mode, width and field, the answer given and the answer expected.
 std::string difference_text(const known_value &v, const known_answer &expected, const known_answer &given);
