@@ -20,6 +20,10 @@ std::atomic<const uint8_t *> span_begin{nullptr};
 std::atomic<const uint8_t *> span_end{nullptr};
 // Set while this thread is in a call of the module's format routine.
 thread_local bool calling_module = false;
+// Set by the first thread whose fault is the module's: where workers on many
+// threads run the same damaged code and fault at once, the line is written
+// once, and the other threads wait for the end.
+std::atomic<bool> fault_taken{false};
 
 // The pieces of the line, made before any fault can come.
 std::string line_head;  // "kanafmt: the module NAME faulted with "
@@ -147,6 +151,8 @@ LONG WINAPI on_exception(EXCEPTION_POINTERS *e)
 {
     if (!modules_fault(e->ExceptionRecord->ExceptionAddress))
         return EXCEPTION_CONTINUE_SEARCH;
+    if (fault_taken.exchange(true))
+        Sleep(INFINITE);
     char number[64];
     const HANDLE h = GetStdHandle(STD_ERROR_HANDLE);
     put(h, line_head.c_str());
@@ -176,7 +182,7 @@ void put(const char *s)
     }
 }
 
-constexpr int SIGNALS[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE};
+constexpr int SIGNALS[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP};
 
 // The spans of the objects loaded when the module was, noted beforehand: a
 // signal handler may not walk the loader's list.
@@ -231,6 +237,9 @@ void on_signal(int signal, siginfo_t *, void *context)
         raise(signal);
         return;
     }
+    if (fault_taken.exchange(true))
+        for (;;)
+            pause();
     char number[64];
     put(line_head.c_str());
     put(fault_text(signal, number));

@@ -8,9 +8,10 @@
 // (_exit, TerminateProcess), without flushing buffers, running exit
 // handlers or unloading the module.  What the program had written to its
 // output stays written.  On Linux the handler is a signal handler for
-// SIGSEGV, SIGBUS, SIGILL and SIGFPE, run on a stack of its own so that a
-// stack overflow is caught too; on Windows it is the unhandled-exception
-// filter.
+// SIGSEGV, SIGBUS, SIGILL, SIGFPE and SIGTRAP (a byte of code changed to
+// int3), run on a stack of its own so that a stack overflow is caught too;
+// on Windows it is the unhandled-exception filter.  Where threads fault at
+// once, the first writes the line and the others wait for the end.
 //
 // The fault is the module's when it comes while the system loader loads or
 // unloads the module (the module's relocations and load entry), while the

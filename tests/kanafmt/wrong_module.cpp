@@ -6,7 +6,9 @@
 //                 can become (a call the host may make and kanafmt's run
 //                 never does); every other value right;
 //   LIBRARY_FAULT faults inside the C library's memcpy, called with a null
-//                 source, for a value that holds the bytes FAULT.
+//                 source, for a value that holds the bytes FAULT, and
+//                 meets an int3 (a byte of code changed to CC) for one that
+//                 holds TRAP.
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -56,6 +58,8 @@ extern "C" int32_t __wrap__Z11kana_formatP11format_call(format_call *call)
         static const void *volatile nowhere = nullptr;
         copy(call->output, nowhere, 4);
     }
+    if (scanned(call).find("TRAP") != std::string_view::npos)
+        __asm__ volatile("int3");
 #endif
     const int32_t returned = __real__Z11kana_formatP11format_call(call);
 #if defined(WRONG_ANSWER)

@@ -666,7 +666,7 @@ child_outcome run_child(const std::string &path, std::FILE *out)
         dup2(ends[1], STDOUT_FILENO);
         dup2(ends[1], STDERR_FILENO);
         close(ends[1]);
-        for (int signal : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGPIPE})
+        for (int signal : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP, SIGPIPE})
             std::signal(signal, SIG_DFL);
         check_in_this_process(path, stdout);
         std::fflush(stdout);
