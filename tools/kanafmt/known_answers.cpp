@@ -1,9 +1,8 @@
 #include "tools/kanafmt/known_answers.h"
 
 #include <algorithm>
-#include <cstring>
+#include <cstddef>
 #include <initializer_list>
-#include <memory>
 #include <string_view>
 
 #include "kana/kana_encoding.h"
