@@ -10,7 +10,9 @@
 #include "support/plain_format.h"
 #include "tools/kanafmt/call_watch.h"
 #include "tools/kanafmt/encoding.h"
+#include "tools/kanafmt/encoding_form.h"
 #include "tools/kanafmt/options.h"
+#include "tools/kanafmt/settings.h"
 #include "tools/kanafmt/show.h"
 
 namespace {
@@ -344,8 +346,8 @@ class shown_as {
 public:
     explicit shown_as(const known_value &v) : conv_(v.enc)
     {
-        o_.enc = v.enc;
-        o_.dbcs = v.dbcs;
+        s_.encoding = &encoding_form_of(v.enc);
+        s_.dbcs = v.dbcs;
     }
 
     std::string value(std::string_view bytes) { return side(bytes, false); }
@@ -355,7 +357,7 @@ private:
     std::string side(std::string_view bytes, bool result)
     {
         std::string line;
-        show_line show(o_, conv_);
+        show_line show(s_, conv_);
         if (result)
             show.append(line, 0, "", false, bytes, false);
         else
@@ -365,7 +367,7 @@ private:
         return result ? line.substr(tab + 1) : line.substr(0, tab);
     }
 
-    options o_;
+    show_settings s_;
     converter conv_;
 };
 
@@ -418,16 +420,19 @@ known_answer_check::known_answer_check(standin::host &host)
 {
     // The plain form asks this program's own copy of the host services.
     host_keep_context(static_cast<host_context *>(host.context()));
-    host.record_calls(false);
+    // The host's own entry, put back afterwards as it was (a run's answers
+    // its threads alike); meanwhile the quiet one answers each call from
+    // this thread's settings, which each value sets.
     setting_service_ = host.service(HOST_GROUP_SETTINGS, HOST_SLOT_GET_SETTING);
-    answering = reinterpret_cast<host_get_setting_function>(setting_service_);
+    host.record_calls(false);
+    answering = reinterpret_cast<host_get_setting_function>(host.service(HOST_GROUP_SETTINGS, HOST_SLOT_GET_SETTING));
     host.set_service(HOST_GROUP_SETTINGS, HOST_SLOT_GET_SETTING, reinterpret_cast<void *>(&counted_setting));
 }
 
 known_answer_check::~known_answer_check()
 {
-    host_.set_service(HOST_GROUP_SETTINGS, HOST_SLOT_GET_SETTING, setting_service_);
     host_.record_calls(recording_);
+    host_.set_service(HOST_GROUP_SETTINGS, HOST_SLOT_GET_SETTING, setting_service_);
     standin::settings() = saved_;
 }
 
