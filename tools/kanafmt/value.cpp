@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "standin/module_faults.h"
 #include "support/fold.h"
 #include "tools/kanafmt/call_watch.h"
 #include "tools/kanafmt/encoding.h"
@@ -122,6 +123,7 @@ int32_t value_formatter::call(std::string_view input, int32_t width, int32_t fie
     standin::lay_out_call(call_, width, input.data(), static_cast<int32_t>(input.size()), field.data(), field_length);
     // The result length as the host leaves it before the call: its pattern.
     std::memset(call_ + standin::CALL_RESULT_LENGTH, 0xCC, 4);
+    const standin::module_call_scope calling;  // a fault from here on is the module's
     format_(call_);
     int32_t length;
     std::memcpy(&length, call_ + standin::CALL_RESULT_LENGTH, 4);
