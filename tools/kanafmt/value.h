@@ -12,7 +12,9 @@
 #include <string_view>
 #include <vector>
 
+#include "standin/module_faults.h"
 #include "standin/standin_module.h"
+#include "tools/kanafmt/call_watch.h"
 #include "tools/kanafmt/output.h"
 #include "tools/kanafmt/options.h"
 #include "tools/kanafmt/settings.h"
@@ -83,6 +85,8 @@ public:
     // instructions a record.
     int32_t run(const value_place &p, std::string_view input, int32_t width)
     {
+        // The module's calls for this value: no wait for ever.
+        const watched_call watched(&p.file, p.line, run_limit_for(input.size()));
         const int32_t field = field_length(width, input);
         const int32_t length = call(input, width, handed_length(width, input), field_);
         if (length < 0 || length > field) [[unlikely]]
@@ -140,6 +144,7 @@ private:
                               field_length);
         // The result length as the host leaves it before the call: its pattern.
         std::memset(call_ + standin::CALL_RESULT_LENGTH, 0xCC, 4);
+        const standin::module_call_scope calling;  // a fault from here on is the module's
         format_(call_);
         int32_t length;
         std::memcpy(&length, call_ + standin::CALL_RESULT_LENGTH, 4);
