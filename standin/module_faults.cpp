@@ -275,14 +275,9 @@ module_phase_scope::~module_phase_scope()
     phase.store(before_);
 }
 
-module_call_scope::module_call_scope() : before_(calling_module)
+bool *module_call_scope::module_call_mark()
 {
-    calling_module = true;
-}
-
-module_call_scope::~module_call_scope()
-{
-    calling_module = before_;
+    return &calling_module;
 }
 
 void set_module_span(const uint8_t *begin, const uint8_t *end)

@@ -45,12 +45,21 @@ private:
 // module's wherever it comes, in a library function it called as well.
 class module_call_scope {
 public:
-    module_call_scope();
-    ~module_call_scope();
+    module_call_scope() : module_call_scope(module_call_mark()) {}
+    // `mark`: this thread's module_call_mark(), taken once by a caller that
+    // calls the module for every value (on Windows each access of a
+    // thread-local variable is a call: mingw-w64 emulates them).
+    explicit module_call_scope(bool *mark) : mark_(mark), before_(*mark) { *mark_ = true; }
+    ~module_call_scope() { *mark_ = before_; }
     module_call_scope(const module_call_scope &) = delete;
     module_call_scope &operator=(const module_call_scope &) = delete;
 
+    // This thread's mark that the module's routine runs, which the fault
+    // handler reads.
+    static bool *module_call_mark();
+
 private:
+    bool *mark_;
     bool before_;
 };
 

@@ -55,11 +55,6 @@ void watch(late_handler handler)
 
 }  // namespace
 
-std::chrono::seconds run_limit_for(uint64_t bytes)
-{
-    return RUN_CALL_LIMIT + std::chrono::seconds(static_cast<int64_t>(bytes >> 20));
-}
-
 void watch_module_calls(late_handler handler)
 {
     std::thread(watch, handler).detach();

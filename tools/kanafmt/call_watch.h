@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <string>
 
+#include "tools/kanafmt/options.h"
+
 // Where the call that took too long was: the input and record, or, with
 // no input, item `record` of kanafmt's own values.
 struct late_call {
@@ -23,7 +25,10 @@ struct late_call {
 // (options.h), and a second more for each MiB, some thirty times the
 // slowest value's time (Shift-JIS kanji and katakana with double-byte mode
 // off, 30 ms a MiB).
-std::chrono::seconds run_limit_for(uint64_t bytes);
+inline std::chrono::seconds run_limit_for(uint64_t bytes)
+{
+    return RUN_CALL_LIMIT + std::chrono::seconds(static_cast<int64_t>(bytes >> 20));
+}
 
 // Does not return: writes its words and ends the program; `limit` is the
 // limit of the call that took too long.
@@ -51,7 +56,14 @@ inline constinit thread_local watch_slot *thread_watch_slot = nullptr;
 class watched_call {
 public:
     watched_call(const std::string *input, uint64_t record, std::chrono::seconds limit)
-        : slot_(thread_watch_slot != nullptr ? thread_watch_slot : new_watch_slot())
+        : watched_call(thread_watch_slot != nullptr ? thread_watch_slot : new_watch_slot(), input, record, limit)
+    {
+    }
+    // `slot`: this thread's, taken once by a caller that calls the module for
+    // every value (on Windows each access of a thread-local variable is a
+    // call: mingw-w64 emulates them).
+    watched_call(watch_slot *slot, const std::string *input, uint64_t record, std::chrono::seconds limit)
+        : slot_(slot)
     {
         slot_->input.store(input, std::memory_order_relaxed);
         slot_->record.store(record, std::memory_order_relaxed);

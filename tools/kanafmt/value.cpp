@@ -67,6 +67,12 @@ bool value_formatter::converted(const value_place &p, std::string_view raw, std:
     return true;
 }
 
+void value_formatter::take_thread()
+{
+    slot_ = thread_watch_slot != nullptr ? thread_watch_slot : new_watch_slot();
+    mark_ = standin::module_call_scope::module_call_mark();
+}
+
 int32_t value_formatter::bad_length(const value_place &p, int32_t length, int32_t field)
 {
     report_.error(p.file, p.line, std::string(p.prefix) + "the module gave a result length of " + std::to_string(length) +

@@ -85,8 +85,10 @@ public:
     // instructions a record.
     int32_t run(const value_place &p, std::string_view input, int32_t width)
     {
+        if (slot_ == nullptr) [[unlikely]]
+            take_thread();
         // The module's calls for this value: no wait for ever.
-        const watched_call watched(&p.file, p.line, run_limit_for(input.size()));
+        const watched_call watched(slot_, &p.file, p.line, run_limit_for(input.size()));
         const int32_t field = field_length(width, input);
         const int32_t length = call(input, width, handed_length(width, input), field_);
         if (length < 0 || length > field) [[unlikely]]
@@ -133,6 +135,13 @@ private:
     static int64_t full_width(std::string_view input) { return width_rule::full(input.size()); }
     static size_t trailing_blanks(std::string_view input);
 
+    // This thread's watch slot and mark of a module call, taken at the first
+    // value: a value formatter runs on one thread, and so reaches no
+    // thread-local variable on a value's path (each access a call on
+    // Windows; with them kanafmt.exe took 1.60 times Linux kanafmt's time
+    // under Wine, without them 1.20).
+    void take_thread();
+
     int32_t bad_length(const value_place &p, int32_t length, int32_t field);
     void reported(const value_place &p, std::string_view input, int32_t width, int32_t length);
 
@@ -144,7 +153,7 @@ private:
                               field_length);
         // The result length as the host leaves it before the call: its pattern.
         std::memset(call_ + standin::CALL_RESULT_LENGTH, 0xCC, 4);
-        const standin::module_call_scope calling;  // a fault from here on is the module's
+        const standin::module_call_scope calling(mark_);  // a fault from here on is the module's
         format_(call_);
         int32_t length;
         std::memcpy(&length, call_ + standin::CALL_RESULT_LENGTH, 4);
@@ -157,6 +166,8 @@ private:
     // The format_call the module is handed, laid out as the host lays it
     // out; each call writes only the fields the routine reads.
     alignas(8) uint8_t call_[standin::CALL_SIZE + 8];
+    watch_slot *slot_ = nullptr;
+    bool *mark_ = nullptr;
     converter &conv_;
     report &report_;
     std::vector<uint8_t> field_;
