@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "tools/kanafmt/fields.h"
+#include "tools/kanafmt/named_fields.h"
 #include "tools/kanafmt/options.h"
 #include "tools/kanafmt/output.h"
 #include "tools/kanafmt/record_reader.h"
@@ -13,6 +14,8 @@ formatter::formatter(const options &o, standin::format_function format, converte
     : o_(o), out_(out), report_(rep), value_(o, format, conv, rep), show_(o, conv), framer_(o, out, rep),
       blank_(o.enc == kana_encoding::ebcdic ? "\x40" : " ")
 {
+    if (o.named)
+        walk_ = std::make_unique<record_walk>(o.named->cb, o.named->chosen, o.enc == kana_encoding::ebcdic);
 }
 
 void formatter::begin_input(const std::vector<size_t> &columns, const std::string &why)
@@ -188,18 +191,33 @@ void formatter::csv_fields(const value_place &record_place, const record &r)
 void formatter::byte_fields(const value_place &record_place, const record &r)
 {
     const std::string_view end = end_of(r);
+    chosen_fields_.clear();
+    if (walk_) {
+        std::string why;
+        if (!walk_->place(r.value, placed_, why)) {
+            report_.error(record_place.file, record_place.line, why);
+            write_unchanged(record_place, r.value, end);
+            return;
+        }
+        for (const placed_item &f : placed_)
+            chosen_fields_.push_back({f.start, f.length, f.choice, false, csv_fault::none});
+        format_fields(record_place, r, end);
+        return;
+    }
     const byte_field &last = o_.fields.back();
     if (r.value.size() < last.start + last.length) {
         const auto short_of = std::find_if(o_.fields.begin(), o_.fields.end(), [&](const byte_field &f) {
             return r.value.size() < f.start + f.length;
         });
+        const size_t i = static_cast<size_t>(short_of - o_.fields.begin());
         report_.error(record_place.file, record_place.line,
-                      "the record is " + std::to_string(r.value.size()) + " bytes, too short for the " +
-                          field_label(*short_of) + "; written unchanged");
+                      "the record is " + std::to_string(r.value.size()) + " bytes, too short for " +
+                          (o_.field_labels.empty() ? "the " : "") + chosen_label(o_, i) +
+                          (o_.field_labels.empty() ? "" : " (" + field_range(o_.fields[i]) + ")") +
+                          "; written unchanged");
         write_unchanged(record_place, r.value, end);
         return;
     }
-    chosen_fields_.clear();
     for (size_t i = 0; i < o_.fields.size(); i++)
         chosen_fields_.push_back({o_.fields[i].start, o_.fields[i].length, i, false, csv_fault::none});
     format_fields(record_place, r, end);

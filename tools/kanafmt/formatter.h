@@ -8,11 +8,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "standin/standin_module.h"
+#include "tools/kanafmt/copybook.h"
 #include "tools/kanafmt/csv.h"
 #include "tools/kanafmt/show.h"
 #include "tools/kanafmt/value.h"
@@ -72,6 +74,9 @@ private:
     std::string no_columns_;  // why the input has no columns to format
     std::vector<csv_field> fields_;
     std::vector<chosen_field> chosen_fields_;
+    // A copybook's items that each record's counts place.
+    std::unique_ptr<record_walk> walk_;
+    std::vector<placed_item> placed_;
     std::string data_;
     std::string converted_;
 };

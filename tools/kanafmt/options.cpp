@@ -177,6 +177,49 @@ bool parse_count(const std::string &text, int64_t max, int32_t &value)
     return true;
 }
 
+// --field as START:LENGTH without --copybook, as a name with it; the
+// combinations of the copybook's options.  -1 when they go together.
+int check_copybook(options &o, bool binary_sizes_given)
+{
+    if (o.copybook.empty()) {
+        if (o.layout)
+            return usage_error("--layout prints the layout of a copybook: add --copybook FILE");
+        if (binary_sizes_given)
+            return usage_error("--binary-sizes sizes the binary items of a copybook: add --copybook FILE");
+        if (!o.copybook_record.empty())
+            return usage_error("--copybook-record chooses a record of a copybook: add --copybook FILE");
+        for (const std::string &text : o.field_names) {
+            byte_field field;
+            std::string why;
+            if (!parse_field(text, field, why))
+                return usage_error(text.find(':') == std::string::npos && !all_digits(text)
+                                       ? "--field " + text + " names an item: add --copybook FILE, or give "
+                                         "START:LENGTH"
+                                       : why);
+            o.fields.push_back(field);
+        }
+        o.field_names.clear();
+        return -1;
+    }
+    for (const std::string &text : o.field_names) {
+        byte_field field;
+        std::string why;
+        if (parse_field(text, field, why))
+            return usage_error("--field " + text + " is a byte range, and with --copybook --field names items: "
+                               "START:LENGTH and names are not mixed in one run");
+    }
+    if (o.field_names.empty() && !o.layout)
+        return usage_error("--copybook needs --field NAME, the items to format (or --layout to see them)");
+    if (o.separator != 0 || !o.columns.empty() || o.header)
+        return usage_error(std::string(o.separator == '\t' ? "--tsv" : o.separator == ',' ? "--csv" : o.header ? "--header" : "--column") +
+                           " does not go with --copybook: a copybook's record has its items at byte offsets, "
+                           "not separated columns");
+    if (o.utf8 || o.fold)
+        return usage_error(std::string(o.utf8 ? "--utf8" : "--fold") +
+                           " does not go with --copybook: the copybook's offsets are bytes of the record as it is");
+    return -1;
+}
+
 // The combinations with variable records; -1 when they go together.
 int check_variable(const options &o, bool block_size_given, bool descriptor_length_given)
 {
@@ -261,6 +304,7 @@ int parse_options(int argc, char **argv, options &o)
     bool only_files = false;
     bool block_size_given = false;
     bool descriptor_length_given = false;
+    bool binary_sizes_given = false;
     for (int i = 1; i < argc; i++) {
         std::string arg = argv[i];
         if (only_files || arg == "-" || arg.rfind("--", 0) != 0) {
@@ -355,10 +399,22 @@ int parse_options(int argc, char **argv, options &o)
             if (!take(v) || !parse_columns(v, o.columns, why))
                 return usage_error(why.empty() ? "--column needs a list of column numbers or names" : why);
         } else if (arg == "--field") {
-            byte_field field;
-            if (!take(v) || !parse_field(v, field, why))
-                return usage_error(why.empty() ? "--field needs START:LENGTH" : why);
-            o.fields.push_back(field);
+            if (!take(v) || v.empty())
+                return usage_error("--field needs START:LENGTH, or with --copybook an item's name");
+            o.field_names.push_back(v);
+        } else if (arg == "--copybook") {
+            if (!take(o.copybook) || o.copybook.empty())
+                return usage_error("--copybook needs the path of a COBOL copybook");
+        } else if (arg == "--copybook-record") {
+            if (!take(o.copybook_record) || o.copybook_record.empty())
+                return usage_error("--copybook-record needs the name of a record (01 level) of the copybook");
+        } else if (arg == "--binary-sizes") {
+            if (!take(v) || (v != "2-4-8" && v != "1-2-4-8"))
+                return usage_error("--binary-sizes takes 2-4-8 (the mainframe's) or 1-2-4-8");
+            o.binary_byte_too = v == "1-2-4-8";
+            binary_sizes_given = true;
+        } else if (arg == "--layout") {
+            if (!flag(o.layout)) return usage_error("--layout takes no value");
         } else if (arg == "--csv" || arg == "--tsv") {
             bool on = false;
             if (!flag(on))
@@ -386,6 +442,8 @@ int parse_options(int argc, char **argv, options &o)
             return usage_error("unknown option " + arg);
         }
     }
+    if (const int status = check_copybook(o, binary_sizes_given); status >= 0)
+        return status;
     if (const int status = check_variable(o, block_size_given, descriptor_length_given); status >= 0)
         return status;
     if (o.fold && !o.utf8)

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,8 @@ constexpr size_t MAX_VALUE = 0x7FFFFFFF / 3;
 constexpr int32_t DEFAULT_MAX_RECORD = 16 << 20;
 // The largest block a mainframe writes, and the default of --block-size.
 constexpr int32_t DEFAULT_BLOCK_SIZE = 32760;
+
+struct named_fields;
 
 // One entry of --column: a 1-based number, or a name from the header.
 struct column_choice {
@@ -56,6 +59,19 @@ struct options {
     bool header = false;
     std::vector<column_choice> columns;
     std::vector<byte_field> fields;  // in record order, none overlapping
+    // --copybook FILE: the record's layout, and with it --field names its
+    // items (field_names as given; field_labels, once the copybook is read,
+    // names each of `fields` in messages and the report).
+    std::string copybook;
+    std::vector<std::string> field_names;
+    std::vector<std::string> field_labels;
+    bool layout = false;         // --layout: print the copybook's layout and end
+    bool binary_byte_too = false;  // --binary-sizes 1-2-4-8 in place of 2-4-8
+    std::string copybook_record;  // --copybook-record NAME; "" the first
+    // The items chosen, where a record's own counts place them (a table of
+    // variable length); set with the copybook, fields then hold them with
+    // every table full.
+    std::shared_ptr<const named_fields> named;
     bool report_all = false;  // --report=all: every kind of kana left, not the most frequent only
     int32_t max_record = DEFAULT_MAX_RECORD;
     int32_t threads = 0;  // 0: one per core

@@ -1,0 +1,87 @@
+      * Writes order records (order.cpy) as variable records, each as
+      * long as its lines: from lines of values, name|note|line kana
+      * 1|...|line kana n, the count being the number of lines given.
+      * With a translation file, every display item is translated to
+      * EBCDIC by it (the count too, where it is built with -D
+      * DISPLAY-COUNT).
+       IDENTIFICATION DIVISION.
+       PROGRAM-ID. WRITE-ORDER.
+       ENVIRONMENT DIVISION.
+       INPUT-OUTPUT SECTION.
+       FILE-CONTROL.
+           SELECT IN-FILE ASSIGN TO W-IN-NAME
+               ORGANIZATION LINE SEQUENTIAL.
+           SELECT OUT-FILE ASSIGN TO W-OUT-NAME
+               ORGANIZATION SEQUENTIAL.
+           SELECT XLATE-FILE ASSIGN TO W-XLATE-NAME
+               ORGANIZATION SEQUENTIAL.
+       DATA DIVISION.
+       FILE SECTION.
+       FD  IN-FILE.
+       01  IN-LINE                     PIC X(400).
+       FD  OUT-FILE
+           RECORD VARYING IN SIZE FROM 1 TO 160 DEPENDING ON W-LENGTH.
+       COPY "order.cpy".
+       COPY "xlate.cpy".
+       WORKING-STORAGE SECTION.
+       COPY "show-fields.cpy".
+       01  W-LENGTH                    PIC 9(4).
+       01  W-VALUES.
+           05  W-KANA-NAME             PIC X(16).
+           05  W-NOTE                  PIC X(12).
+           05  W-LINE                  PIC X(10) OCCURS 6.
+       PROCEDURE DIVISION.
+           ACCEPT W-IN-NAME FROM ARGUMENT-VALUE
+           ACCEPT W-OUT-NAME FROM ARGUMENT-VALUE
+           ACCEPT W-XLATE-NAME FROM ARGUMENT-VALUE
+           IF W-XLATE-NAME NOT = "-"
+               OPEN INPUT XLATE-FILE
+               READ XLATE-FILE
+               CLOSE XLATE-FILE
+           END-IF
+           OPEN INPUT IN-FILE OUTPUT OUT-FILE
+           PERFORM UNTIL W-EOF = "Y"
+               READ IN-FILE
+                   AT END MOVE "Y" TO W-EOF
+                   NOT AT END PERFORM ONE-RECORD
+               END-READ
+           END-PERFORM
+           CLOSE IN-FILE OUT-FILE
+           STOP RUN.
+       ONE-RECORD.
+           ADD 1 TO W-N
+           MOVE SPACES TO W-VALUES
+           MOVE 0 TO ORD-LINE-COUNT
+           UNSTRING IN-LINE DELIMITED BY "|" INTO W-KANA-NAME W-NOTE
+               W-LINE(1) W-LINE(2) W-LINE(3) W-LINE(4) W-LINE(5)
+               W-LINE(6)
+               TALLYING IN ORD-LINE-COUNT
+           SUBTRACT 2 FROM ORD-LINE-COUNT
+           MOVE W-N TO ORD-ID
+           MOVE W-KANA-NAME TO ORD-KANA-NAME
+           COMPUTE ORD-TOTAL = W-N * 101.25
+           PERFORM VARYING W-E FROM 1 BY 1 UNTIL W-E > ORD-LINE-COUNT
+               MOVE W-LINE(W-E) TO LINE-ITEM-KANA(W-E)
+               COMPUTE LINE-QTY(W-E) = W-N + W-E * 10
+               MOVE "C001" TO LINE-CODE(W-E)
+           END-PERFORM
+           MOVE W-NOTE TO ORD-NOTE-KANA
+           MOVE "ZZ" TO ORD-END
+           IF W-XLATE-NAME NOT = "-"
+               INSPECT ORD-ID CONVERTING XLATE-FROM TO XLATE-TO
+               INSPECT ORD-KANA-NAME CONVERTING XLATE-FROM TO XLATE-TO
+      >>IF DISPLAY-COUNT IS DEFINED
+               INSPECT ORD-LINE-COUNT CONVERTING XLATE-FROM TO XLATE-TO
+      >>END-IF
+               PERFORM VARYING W-E FROM 1 BY 1
+                       UNTIL W-E > ORD-LINE-COUNT
+                   INSPECT LINE-ITEM-KANA(W-E)
+                       CONVERTING XLATE-FROM TO XLATE-TO
+                   INSPECT LINE-CODE(W-E)
+                       CONVERTING XLATE-FROM TO XLATE-TO
+               END-PERFORM
+               INSPECT ORD-NOTE-KANA CONVERTING XLATE-FROM TO XLATE-TO
+               INSPECT ORD-END CONVERTING XLATE-FROM TO XLATE-TO
+           END-IF
+           MOVE LENGTH OF ORDER-RECORD TO W-LENGTH
+           WRITE ORDER-RECORD.

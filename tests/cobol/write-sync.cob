@@ -1,0 +1,82 @@
+      * Writes records of sync.cpy from lines of values: kana 3|name
+      * kana 9|tail kana 7|entry kana 1|entry kana 2|last kana 5.  With
+      * a translation file, every display item is translated to EBCDIC
+      * by it.
+       IDENTIFICATION DIVISION.
+       PROGRAM-ID. WRITE-SYNC.
+       ENVIRONMENT DIVISION.
+       INPUT-OUTPUT SECTION.
+       FILE-CONTROL.
+           SELECT IN-FILE ASSIGN TO W-IN-NAME
+               ORGANIZATION LINE SEQUENTIAL.
+           SELECT OUT-FILE ASSIGN TO W-OUT-NAME
+               ORGANIZATION SEQUENTIAL.
+           SELECT XLATE-FILE ASSIGN TO W-XLATE-NAME
+               ORGANIZATION SEQUENTIAL.
+       DATA DIVISION.
+       FILE SECTION.
+       FD  IN-FILE.
+       01  IN-LINE                     PIC X(400).
+       FD  OUT-FILE.
+       COPY "sync.cpy".
+       COPY "xlate.cpy".
+       WORKING-STORAGE SECTION.
+       COPY "show-fields.cpy".
+       01  W-VALUES.
+           05  W-KANA                  PIC X(3).
+           05  W-NAME-KANA             PIC X(9).
+           05  W-TAIL                  PIC X(7).
+           05  W-ENTRY                 PIC X(3) OCCURS 2.
+           05  W-LAST                  PIC X(5).
+       PROCEDURE DIVISION.
+           ACCEPT W-IN-NAME FROM ARGUMENT-VALUE
+           ACCEPT W-OUT-NAME FROM ARGUMENT-VALUE
+           ACCEPT W-XLATE-NAME FROM ARGUMENT-VALUE
+           IF W-XLATE-NAME NOT = "-"
+               OPEN INPUT XLATE-FILE
+               READ XLATE-FILE
+               CLOSE XLATE-FILE
+           END-IF
+           OPEN INPUT IN-FILE OUTPUT OUT-FILE
+           PERFORM UNTIL W-EOF = "Y"
+               READ IN-FILE
+                   AT END MOVE "Y" TO W-EOF
+                   NOT AT END PERFORM ONE-RECORD
+               END-READ
+           END-PERFORM
+           CLOSE IN-FILE OUT-FILE
+           STOP RUN.
+       ONE-RECORD.
+           ADD 1 TO W-N
+           MOVE SPACES TO W-VALUES
+           UNSTRING IN-LINE DELIMITED BY "|" INTO W-KANA W-NAME-KANA
+               W-TAIL W-ENTRY(1) W-ENTRY(2) W-LAST
+           MOVE SPACES TO SYNC-RECORD
+           MOVE "S" TO S-CODE
+           COMPUTE S-AMOUNT = FUNCTION MOD(W-N, 9000)
+           MOVE W-KANA TO S-KANA
+           COMPUTE S-TOTAL = W-N * 1000 + 7
+           MOVE W-NAME-KANA TO S-NAME-KANA
+           COMPUTE S-SMALL = FUNCTION MOD(W-N, 99)
+           MOVE "MARK" TO S-MARK
+           COMPUTE S-BIG = W-N * 1000000 + 5
+           COMPUTE S-RATE = W-N / 8
+           MOVE W-TAIL TO S-TAIL-KANA
+           COMPUTE S-FLOAT = W-N / 4
+           PERFORM VARYING W-E FROM 1 BY 1 UNTIL W-E > 2
+               MOVE W-ENTRY(W-E) TO E-KANA(W-E)
+               COMPUTE E-COUNT(W-E) = W-N + W-E
+           END-PERFORM
+           MOVE W-LAST TO S-LAST-KANA
+           IF W-XLATE-NAME NOT = "-"
+               INSPECT S-CODE CONVERTING XLATE-FROM TO XLATE-TO
+               INSPECT S-KANA CONVERTING XLATE-FROM TO XLATE-TO
+               INSPECT S-NAME-KANA CONVERTING XLATE-FROM TO XLATE-TO
+               INSPECT S-MARK CONVERTING XLATE-FROM TO XLATE-TO
+               INSPECT S-TAIL-KANA CONVERTING XLATE-FROM TO XLATE-TO
+               PERFORM VARYING W-E FROM 1 BY 1 UNTIL W-E > 2
+                   INSPECT E-KANA(W-E) CONVERTING XLATE-FROM TO XLATE-TO
+               END-PERFORM
+               INSPECT S-LAST-KANA CONVERTING XLATE-FROM TO XLATE-TO
+           END-IF
+           WRITE SYNC-RECORD.
