@@ -23,29 +23,30 @@ import unicodedata
 
 ENCODINGS = ("sjis", "euc-jp", "ebcdic")
 
-# Each case: the copybook and its programs, the dialect and what else cobc
-# needs, the binary sizes, whether the records are variable, the names
-# chosen, and how many records the writer writes.
+# Each case: the copybook and its programs (built by CMake in the dialect
+# of the case, the orders with the usage of their count), the binary
+# sizes, whether the records are variable, the names chosen, and how many
+# records the writer writes.
 CASES = {
-    "cust": dict(copybook="cust.cpy", programs="cust", std="ibm", sizes="2-4-8", variable=False,
+    "cust": dict(copybook="cust.cpy", programs="cust", sizes="2-4-8", variable=False,
                  names=["CUST-KANA-NAME", "CUST-PHONE", "CUST-ADDR-LINE", "CUST-RANK"], records=300),
-    "cust_groups": dict(copybook="cust.cpy", programs="cust", std="ibm", sizes="2-4-8", variable=False,
+    "cust_groups": dict(copybook="cust.cpy", programs="cust", sizes="2-4-8", variable=False,
                         names=["PHONE-KANA(2)", "CUST-ADDR", "CUST-KANA-NAME OF CUST-RECORD"], records=120),
-    "order_binary_count": dict(copybook="order.cpy", programs="order", std="ibm", sizes="2-4-8", variable=True,
+    "order_binary_count": dict(copybook="order.cpy", programs="order", sizes="2-4-8", variable=True,
                                names=["ORD-KANA-NAME", "ORD-LINE", "ORD-NOTE-KANA", "ORD-END"], records=300),
-    "order_display_count": dict(copybook="order.cpy", programs="order", std="ibm", sizes="2-4-8", variable=True,
-                                count="PIC 9(2)", define="DISPLAY-COUNT", names=["ORDER-RECORD"], records=200),
-    "order_packed_count": dict(copybook="order.cpy", programs="order", std="ibm", sizes="2-4-8", variable=True,
-                               count="PIC S9(3) COMP-3", names=["LINE-ITEM-KANA(3)", "ORD-NOTE-KANA"],
+    "order_display_count": dict(copybook="order.cpy", programs="order", sizes="2-4-8", variable=True,
+                                names=["ORDER-RECORD"], records=200),
+    "order_packed_count": dict(copybook="order.cpy", programs="order", sizes="2-4-8", variable=True,
+                               names=["LINE-ITEM-KANA(3)", "ORD-NOTE-KANA"],
                                records=200),
-    "sync_2_4_8": dict(copybook="sync.cpy", programs="sync", std="ibm", sizes="2-4-8", variable=False,
+    "sync_2_4_8": dict(copybook="sync.cpy", programs="sync", sizes="2-4-8", variable=False,
                        names=["SYNC-RECORD"], records=200),
-    "sync_1_2_4_8": dict(copybook="sync.cpy", programs="sync", std="default", sizes="1-2-4-8", variable=False,
+    "sync_1_2_4_8": dict(copybook="sync.cpy", programs="sync", sizes="1-2-4-8", variable=False,
                          names=["SYNC-RECORD"], records=200),
     # Real data: tens of thousands of records of each shape.
-    "real_cust": dict(copybook="cust.cpy", programs="cust", std="ibm", sizes="2-4-8", variable=False,
+    "real_cust": dict(copybook="cust.cpy", programs="cust", sizes="2-4-8", variable=False,
                       names=["CUST-RECORD"], records=30000, threads=True),
-    "real_order": dict(copybook="order.cpy", programs="order", std="ibm", sizes="2-4-8", variable=True,
+    "real_order": dict(copybook="order.cpy", programs="order", sizes="2-4-8", variable=True,
                        names=["ORD-KANA-NAME", "ORD-LINE", "ORD-NOTE-KANA"], records=30000, threads=True),
 }
 
@@ -126,32 +127,6 @@ def translation():
     return source + target
 
 
-def build(cobc, source_dir, work, case):
-    """The writer and the reader of the case, built from its copybook (a
-    copy with the count's clause changed, where the case says)."""
-    include = os.path.join(work, "copybooks")
-    os.makedirs(include, exist_ok=True)
-    for name in os.listdir(source_dir):
-        if name.endswith(".cpy"):
-            with open(os.path.join(source_dir, name)) as f:
-                text = f.read()
-            if name == case["copybook"] and "count" in case:
-                text = re.sub(r"(ORD-LINE-COUNT +)PIC S9\(4\) COMP", lambda m: m.group(1) + case["count"], text)
-            with open(os.path.join(include, name), "w") as f:
-                f.write(text)
-    programs = {}
-    for role in ("write", "read"):
-        name = role + "-" + case["programs"]
-        out = os.path.join(work, name)
-        defines = ["-D", case["define"]] if "define" in case else []
-        r = run([cobc, "-x", "-std=" + case["std"], "-fodoslide", "-fassign-clause=mf", "-I", include] + defines +
-                ["-o", out, os.path.join(source_dir, name + ".cob")])
-        if r.returncode != 0:
-            fail("cobc " + name + ": " + r.stderr.decode(errors="replace"))
-        programs[role] = out
-    return include, programs
-
-
 def values_file(case, encoding, words, path):
     rng = random.Random(7)
     fields = VALUES[case["programs"]]
@@ -169,9 +144,9 @@ def values_file(case, encoding, words, path):
             f.write(b"|".join(parts) + b"\n")
 
 
-def cobol_items(reader, data):
+def cobol_items(reader, data, encoding):
     """Each record's items as COBOL places them: {name: (offset, length, bytes)}."""
-    r = run([reader, data])
+    r = run([reader, data, "EBCDIC" if encoding == "ebcdic" else "-"])
     if r.returncode != 0:
         fail("reader: " + r.stderr.decode(errors="replace"))
     records = []
@@ -215,8 +190,7 @@ def layout_of(kanafmt, copybook, sizes):
 def main():
     p = argparse.ArgumentParser()
     p.add_argument("--kanafmt", required=True)
-    p.add_argument("--cobc", required=True)
-    p.add_argument("--source", required=True)
+    p.add_argument("--built", required=True, help="the case's writer, reader and copybooks, as CMake built them")
     p.add_argument("--work", required=True)
     p.add_argument("--dictionary", required=True)
     p.add_argument("case")
@@ -224,8 +198,8 @@ def main():
     case = CASES[a.case]
     work = os.path.join(a.work, a.case)
     os.makedirs(work, exist_ok=True)
-    include, programs = build(a.cobc, a.source, work, case)
-    copybook = os.path.join(include, case["copybook"])
+    programs = {role: os.path.join(a.built, role + "-" + case["programs"]) for role in ("write", "read")}
+    copybook = os.path.join(a.built, "copybooks", case["copybook"])
     xlate = os.path.join(work, "ebcdic.xlate")
     with open(xlate, "wb") as f:
         f.write(translation())
@@ -240,7 +214,7 @@ def main():
         r = run([programs["write"], values, data, xlate if encoding == "ebcdic" else "-"])
         if r.returncode != 0:
             fail("writer: " + r.stderr.decode(errors="replace"))
-        records = cobol_items(programs["read"], data)
+        records = cobol_items(programs["read"], data, encoding)
         if len(records) != case["records"]:
             fail("%s: the reader read %d records of %d" % (encoding, len(records), case["records"]))
         record_name = next(iter(records[0]))

@@ -1,7 +1,7 @@
       * Prints where COBOL places each item of every order record
       * (order.cpy), the note after the table where the record's count
       * puts it: name|offset|length|bytes, a line "RECORD n" before each
-      * record's.
+      * record's.  Its second argument, EBCDIC, says the records are.
        IDENTIFICATION DIVISION.
        PROGRAM-ID. READ-ORDER.
        ENVIRONMENT DIVISION.
@@ -18,8 +18,10 @@
        WORKING-STORAGE SECTION.
        COPY "show-fields.cpy".
        01  W-LENGTH                    PIC 9(4).
+       01  W-CODE                      PIC X(8).
        PROCEDURE DIVISION.
            ACCEPT W-IN-NAME FROM ARGUMENT-VALUE
+           ACCEPT W-CODE FROM ARGUMENT-VALUE
            OPEN INPUT IN-FILE
            PERFORM UNTIL W-EOF = "Y"
                READ IN-FILE
@@ -30,6 +32,13 @@
            CLOSE IN-FILE
            STOP RUN.
        ONE-RECORD.
+      * An EBCDIC count (F0 to F9) read as this program's digits.
+      >>IF DISPLAY-COUNT IS DEFINED
+           IF W-CODE = "EBCDIC"
+               INSPECT ORD-LINE-COUNT CONVERTING
+                   X"F0F1F2F3F4F5F6F7F8F9" TO "0123456789"
+           END-IF
+      >>END-IF
            ADD 1 TO W-N
            DISPLAY "RECORD " W-N
            SET W-PTR TO ADDRESS OF ORDER-RECORD

@@ -21,9 +21,10 @@
        01  IN-LINE                     PIC X(400).
        FD  OUT-FILE
            RECORD VARYING IN SIZE FROM 1 TO 160 DEPENDING ON W-LENGTH.
-       COPY "order.cpy".
+       01  OUT-BYTES                   PIC X(160).
        COPY "xlate.cpy".
        WORKING-STORAGE SECTION.
+       COPY "order.cpy".
        COPY "show-fields.cpy".
        01  W-LENGTH                    PIC 9(4).
        01  W-VALUES.
@@ -70,9 +71,6 @@
            IF W-XLATE-NAME NOT = "-"
                INSPECT ORD-ID CONVERTING XLATE-FROM TO XLATE-TO
                INSPECT ORD-KANA-NAME CONVERTING XLATE-FROM TO XLATE-TO
-      >>IF DISPLAY-COUNT IS DEFINED
-               INSPECT ORD-LINE-COUNT CONVERTING XLATE-FROM TO XLATE-TO
-      >>END-IF
                PERFORM VARYING W-E FROM 1 BY 1
                        UNTIL W-E > ORD-LINE-COUNT
                    INSPECT LINE-ITEM-KANA(W-E)
@@ -84,4 +82,17 @@
                INSPECT ORD-END CONVERTING XLATE-FROM TO XLATE-TO
            END-IF
            MOVE LENGTH OF ORDER-RECORD TO W-LENGTH
-           WRITE ORDER-RECORD.
+           MOVE ORDER-RECORD TO OUT-BYTES
+      * A display count translated in the bytes written, where nothing
+      * reads it as a number any more.
+      >>IF DISPLAY-COUNT IS DEFINED
+           IF W-XLATE-NAME NOT = "-"
+               SET W-PTR TO ADDRESS OF ORDER-RECORD
+               MOVE W-PTR-NUM TO W-BASE
+               SET W-PTR TO ADDRESS OF ORD-LINE-COUNT
+               COMPUTE W-OFF = W-PTR-NUM - W-BASE
+               INSPECT OUT-BYTES(W-OFF + 1 : LENGTH OF ORD-LINE-COUNT)
+                   CONVERTING XLATE-FROM TO XLATE-TO
+           END-IF
+      >>END-IF
+           WRITE OUT-BYTES.
