@@ -676,8 +676,8 @@ std::string kind_name(const copybook_item &it)
     case item_class::packed: return "PACKED-DECIMAL";
     case item_class::binary: return it.usage;
     case item_class::floating: return it.usage + " (floating point)";
-    case item_class::dbcs: return it.usage == "DISPLAY-1" ? "DISPLAY-1 (double-byte)" : "PIC " + it.picture + " (double-byte)";
-    case item_class::national: return "NATIONAL (PIC " + it.picture + ")";
+    case item_class::dbcs: return "DISPLAY-1 (PIC " + it.picture + ", double-byte)";
+    case item_class::national: return "NATIONAL (PIC " + it.picture + ", double-byte)";
     }
     return "";
 }
@@ -806,7 +806,7 @@ int64_t sizer::place(int i, int64_t at, bool &after_variable, std::string &why)
     it.moves = after_variable;
     const int32_t a = first_align(i);
     it.slack = (a - at % a) % a;
-    if (it.slack > 0 && after_variable) {
+    if (a > 1 && after_variable) {
         fail(it.line, it.name + " is SYNCHRONIZED after a table of variable length: its slack bytes would "
                                 "depend on the count",
              why);
@@ -1150,7 +1150,8 @@ bool read_copybook(const std::string &file, std::string_view text, binary_sizes 
             if (stack.empty())
                 return fail(e.line, cb.items.empty()
                                         ? "the copybook's first item, " + e.name + ", is at level " +
-                                              std::to_string(e.level) + ": a record begins at level 01"
+                                              (e.level < 10 ? "0" : "") + std::to_string(e.level) +
+                                              ": a record begins at level 01"
                                         : e.name + " at level " + std::to_string(e.level) +
                                               " follows the 77 level " + cb.items.back().name +
                                               ", which stands alone");
@@ -1281,8 +1282,9 @@ std::string layout_text(const copybook &cb)
     std::vector<int64_t> offset(cb.items.size()), step(cb.items.size());
     const int64_t least = walk_items(cb, cb.record, 0, [&](int i) { return cb.items[static_cast<size_t>(i)].occurs_min; },
                                      offset, step);
+    const std::string heading = "level name";
     std::vector<std::string> names;
-    size_t width = 0;
+    size_t width = heading.size();
     for (size_t i = static_cast<size_t>(cb.record); i < end; i++) {
         int depth = 0;
         for (int p = cb.items[i].parent; p >= 0; p = cb.items[static_cast<size_t>(p)].parent)
@@ -1298,7 +1300,7 @@ std::string layout_text(const copybook &cb)
         l += std::string(length.size() < 8 ? 8 - length.size() : 1, ' ') + length;
         return l + "  ";
     };
-    std::string out = columns("level name", "start", "length") + "what\n";
+    std::string out = columns(heading, "start", "length") + "what\n";
     for (size_t i = static_cast<size_t>(cb.record); i < end; i++) {
         const copybook_item &it = cb.items[i];
         std::vector<std::string> what;
@@ -1522,7 +1524,8 @@ bool choose_items(const copybook &cb, const std::vector<std::string> &names, std
             return false;
         }
         if (it.elementary() && !is_text(it)) {
-            const chosen_item c{i, std::vector<int32_t>(tables.size(), 1), ""};
+            chosen_item c{i, subscripts, ""};
+            c.subscripts.resize(tables.size(), 1);
             why = "--field " + name + ": " + shown + " is " + kind_name(it) + ", " + std::to_string(it.step) +
                   " byte" + (it.step > 1 ? "s" : "") + " at " + std::to_string(item_start(cb, c) + 1) +
                   ": only PIC X and PIC A items are formatted";

@@ -23,10 +23,14 @@ int apply_copybook(options &o)
     if (o.copybook.empty())
         return -1;
     std::string why;
-    std::FILE *f = o.copybook == "-" ? nullptr : open_input(o.copybook, why);
-    if (f == nullptr)
-        return copybook_error("cannot read the copybook " + o.copybook + ": " +
-                              (o.copybook == "-" ? "standard input holds the records" : why));
+    if (o.copybook == "-")
+        return copybook_error("--copybook - : the copybook is a file, standard input holds the records");
+    // The reader's own message, which names the file.
+    std::FILE *f = open_input(o.copybook, why);
+    if (f == nullptr) {
+        std::fputs(why.c_str(), stderr);
+        return EXIT_USAGE;
+    }
     std::string text;
     char buffer[1 << 14];
     for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;)
