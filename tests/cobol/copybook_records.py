@@ -118,12 +118,20 @@ def fit(text, length, encoding):
 
 def translation():
     """The 158 display bytes the writers translate (ASCII and the
-    half-width katakana) and their EBCDIC (code page 290) bytes."""
+    half-width katakana) and their EBCDIC (code page 290) bytes.  glibc's
+    IBM290 holds the katakana as full-width ones, the sound marks apart
+    (ｶﾞ is カ and ゛), and lacks some ASCII (lower case): those become ?
+    (6F)."""
     source = bytes(range(0x20, 0x7F)) + bytes(range(0xA1, 0xE0))
     target = b""
     for b in source:
-        r = run(["iconv", "-f", "CP932", "-t", "IBM290"], input=bytes([b]))
+        c = unicodedata.normalize("NFKC", bytes([b]).decode("cp932"))
+        c = {"\u3099": "\u309b", "\u309a": "\u309c"}.get(c, c)
+        r = run(["iconv", "-f", "UTF-8", "-t", "IBM290"], input=c.encode())
         target += r.stdout if r.returncode == 0 and len(r.stdout) == 1 else b"\x6F"
+    needed = b" 0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ" + bytes(range(0xA1, 0xE0))
+    if any(target[source.index(b)] == 0x6F for b in needed):
+        fail("iconv gives no code page 290 byte for a digit, a capital or a katakana")
     return source + target
 
 
