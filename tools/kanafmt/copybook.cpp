@@ -976,6 +976,25 @@ size_t distance(const std::string &a, const std::string &b)
     return row[b.size()];
 }
 
+// True when `name` holds every part of `wanted` (the words between its
+// hyphens), as CUST-KANA-NAME holds CUST-NAME's.
+bool holds_parts(const std::string &name, const std::string &wanted)
+{
+    std::string padded(1, '-');
+    padded.append(name).push_back('-');
+    std::string part;
+    size_t from = 0;
+    while (from <= wanted.size()) {
+        const size_t hyphen = std::min(wanted.find('-', from), wanted.size());
+        part.assign(1, '-');
+        part.append(wanted, from, hyphen - from).push_back('-');
+        if (padded.find(part) == std::string::npos)
+            return false;
+        from = hyphen + 1;
+    }
+    return true;
+}
+
 // Places `i` from offset `at` by the counts `count_of` gives each table,
 // as sizer::place() placed it with every table full: the slack bytes are
 // the same, the elements as many as the count says.
@@ -1461,8 +1480,7 @@ bool choose_items(const copybook &cb, const std::vector<std::string> &names, std
                 if (n == "FILLER")
                     continue;
                 const size_t d = distance(n, qualified.front());
-                if (d <= std::max<size_t>(2, qualified.front().size() / 4) ||
-                    n.find(qualified.front()) != std::string::npos || qualified.front().find(n) != std::string::npos)
+                if (d <= std::max<size_t>(2, qualified.front().size() / 3) || holds_parts(n, qualified.front()))
                     near.emplace_back(d, shown_name(cb, static_cast<int>(i)));
             }
             std::stable_sort(near.begin(), near.end());
