@@ -1,6 +1,8 @@
 # The man page: its title names this version, groff reads it without a
 # warning, `cmake --install` puts it in share/man/man1 of the prefix, and
-# `man kanafmt` finds it there with the prefix's share/man on MANPATH.
+# `man kanafmt` finds it there with the prefix's share/man on MANPATH; in
+# the C locale it reads without a warning, and at no width is an option name
+# broken at a line's end.
 #
 #   -DBUILD=dir   the build folder     -DPAGE=file   docs/kanafmt.1
 #   -DWORK=dir    the install prefix   -DVERSION=v   the project's version
@@ -33,6 +35,23 @@ if(NOT status EQUAL 0 OR NOT page MATCHES "kanafmt - format half-width katakana 
    OR NOT page MATCHES "EXIT STATUS")
     string(APPEND problems "man kanafmt with MANPATH=${WORK}/share/man (exit ${status}):\n${page}${err}\n")
 endif()
+# In the C locale man renders for ascii: the page reads without a warning,
+# all in ASCII (the examples that need UTF-8 say so in place of themselves).
+set(ENV{LC_ALL} C)
+execute_process(COMMAND "${MAN}" -l -P cat "${PAGE}" OUTPUT_VARIABLE page ERROR_VARIABLE err RESULT_VARIABLE status)
+unset(ENV{LC_ALL})
+if(NOT status EQUAL 0 OR err OR page MATCHES "[^\t\n -~]")
+    string(APPEND problems "LC_ALL=C man -l ${PAGE} (exit ${status}) warns or writes what is not ASCII:\n${err}\n")
+endif()
+# An option name is never broken at the end of a line, at any width.
+foreach(width RANGE 40 120 5)
+    set(ENV{MANWIDTH} ${width})
+    execute_process(COMMAND "${MAN}" -l -P cat "${PAGE}" OUTPUT_VARIABLE page RESULT_VARIABLE status)
+    string(REGEX MATCH "(^|[\n (/])--?[a-z0-9]+(-[a-z0-9]+)*(-|‐)\n[^\n]*" broken "${page}")
+    if(broken)
+        string(APPEND problems "MANWIDTH=${width} man -l ${PAGE} breaks an option name:${broken}\n")
+    endif()
+endforeach()
 if(problems)
     message(FATAL_ERROR "${problems}")
 endif()

@@ -1,5 +1,6 @@
 # The parts of kanafmt include one another one way only: options includes
-# no other part, and no chain of includes leads from a part back to itself.
+# no other part but exit_status, which includes none, and no chain of
+# includes leads from a part back to itself.
 # A part is a name.h with its name.cpp.
 #
 #   -DSOURCE=dir          tools/kanafmt
@@ -19,8 +20,11 @@ foreach(f ${files})
 endforeach()
 list(REMOVE_DUPLICATES parts)
 set(problems "")
-if(uses_options)
-    string(APPEND problems "options includes ${uses_options}; it is the leaf every other part reads\n")
+set(options_uses ${uses_options})
+list(REMOVE_ITEM options_uses exit_status)
+if(options_uses OR uses_exit_status)
+    string(APPEND problems "options includes ${uses_options}, exit_status ${uses_exit_status}; they are the "
+                           "leaves every other part reads\n")
 endif()
 # Take away, again and again, the parts that include no part left; what
 # remains lies on a circle of includes, or includes one that does.

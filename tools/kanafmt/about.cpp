@@ -31,6 +31,7 @@
 #include "standin/standin_host.h"
 #include "standin/standin_module.h"
 #include "standin/system_error.h"
+#include "tools/kanafmt/exit_status.h"
 #include "tools/kanafmt/sha256.h"
 
 namespace {
@@ -606,7 +607,7 @@ child_outcome run_child(const std::string &path, std::FILE *out)
             std::signal(signal, SIG_DFL);
         check_in_this_process(path, stdout);
         std::fflush(stdout);
-        _exit(0);
+        _exit(EXIT_DONE);
     }
     close(ends[1]);
     line_splitter lines(o, out);
@@ -660,7 +661,7 @@ int about_module(const std::string &path, std::FILE *out)
         SetUnhandledExceptionFilter(child_exception);
 #endif
         check_in_this_process(path, out);
-        return 0;
+        return EXIT_DONE;
     }
 
     const file_facts facts = facts_of(path);
@@ -670,7 +671,7 @@ int about_module(const std::string &path, std::FILE *out)
         print_sums_fault(out, facts);
         std::fprintf(out, "FAULT           cannot load %s: %s\n", path.c_str(), fault.c_str());
         std::fprintf(out, "verdict         NOT SOUND: the module does not load\n");
-        return 1;
+        return EXIT_DATA;
     }
     std::fflush(out);
     const child_outcome o = run_child(path, out);
@@ -679,7 +680,7 @@ int about_module(const std::string &path, std::FILE *out)
         // Nothing of the module has run: no verdict on it, only on this run.
         std::fprintf(out, "FAULT           %s\n", o.ended.c_str());
         std::fprintf(out, "verdict         NOT CHECKED: %s\n", NOT_STARTED);
-        return 1;
+        return EXIT_DATA;
     }
     if (!o.ended.empty()) {
         for (const std::string &l : o.foreign)
@@ -691,22 +692,22 @@ int about_module(const std::string &path, std::FILE *out)
                                                                : std::string();
         std::fprintf(out, "verdict         NOT SOUND: the module %s%s%s\n", o.late ? "did not finish" : "faulted",
                      where.empty() ? " (its check ended before it finished)" : where.c_str(), failed.c_str());
-        return 1;
+        return EXIT_DATA;
     }
     if (!o.loaded) {
         std::fprintf(out, "verdict         NOT SOUND: the module does not load\n");
-        return 1;
+        return EXIT_DATA;
     }
     if (o.faults == 0 && !sums_differ(facts)) {
         std::fprintf(out, "verdict         sound: %d checks of the layout the host reads passed\n", o.checks);
-        return 0;
+        return EXIT_DONE;
     }
     if (o.faults == 0) {
         std::fprintf(out, "verdict         NOT SOUND: the file differs from its SHA256SUMS line "
                           "(all %d checks of the layout passed)\n", o.checks);
-        return 1;
+        return EXIT_DATA;
     }
     std::fprintf(out, "verdict         NOT SOUND: %d of %d checks failed%s\n", o.faults, o.checks,
                  sums_differ(facts) ? ", and the file differs from its SHA256SUMS line" : "");
-    return 1;
+    return EXIT_DATA;
 }

@@ -6,9 +6,10 @@
 // order, with the same output, messages and report on any number of
 // threads.
 //
-// Exit status: 0 success, 1 a data error (unreadable file, a value that
-// cannot be converted, a module that does not load), 2 a usage error.  Every
-// record read produces one record written, errors included.
+// Exit status (exit_status.h): a data error (unreadable file, a value that
+// cannot be converted, a module that does not load) is EXIT_DATA, a usage
+// error EXIT_USAGE.  Every record read produces one record written, errors
+// included.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -33,12 +34,6 @@
 #include "tools/kanafmt/report.h"
 #include "tools/kanafmt/terminal.h"
 #include "tools/kanafmt/variable_records.h"
-
-namespace {
-
-constexpr unsigned DEFAULT_THREADS_CAP = 16;
-
-}  // namespace
 
 int main(int argc, char **argv)
 {
@@ -102,7 +97,7 @@ int main(int argc, char **argv)
     // each must be answered at once.
     int threads = o.threads;
     if (threads == 0)
-        threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, DEFAULT_THREADS_CAP));
+        threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, static_cast<unsigned>(DEFAULT_MAX_THREADS)));
     if (is_terminal(stdin) && std::find(o.files.begin(), o.files.end(), "-") != o.files.end())
         threads = 1;
     pipeline p(o, binding.format, rep, out, bar, threads);
@@ -122,5 +117,5 @@ int main(int argc, char **argv)
         failed = true;
     }
     rep.print(conv);
-    return failed || rep.errors() > 0 ? EXIT_DATA : 0;
+    return failed || rep.errors() > 0 ? EXIT_DATA : EXIT_DONE;
 }

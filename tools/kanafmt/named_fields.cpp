@@ -47,7 +47,7 @@ int apply_copybook(options &o)
         return copybook_error(why);
     if (o.layout) {
         std::fputs(layout_text(named->cb).c_str(), stdout);
-        return 0;
+        return EXIT_DONE;
     }
     if (!choose_items(named->cb, o.field_names, named->chosen, why))
         return copybook_error(why);

@@ -186,5 +186,5 @@ int finish_standard_output(int status)
         return status;
     if (!reader_gone())
         std::fprintf(stderr, "kanafmt: cannot write the output: %s\n", standin::last_error_text(errno).c_str());
-    return std::max(status, EXIT_DATA);
+    return std::max(status, static_cast<int>(EXIT_DATA));
 }

@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr int MAX_MESSAGES = 20;
 constexpr size_t MAX_SEQUENCES = 1 << 16;
 constexpr size_t REPORT_TOP = 10;
 
@@ -41,6 +40,11 @@ report::report(const options &o) : o_(o)
     t_.fields.resize(fields_of(o));
 }
 
+bool report::message_shown(uint64_t error) const
+{
+    return o_.max_messages == ALL_MESSAGES || error <= static_cast<uint64_t>(o_.max_messages);
+}
+
 void report::keep_for_writer()
 {
     kept_ = true;
@@ -49,7 +53,7 @@ void report::keep_for_writer()
 void report::error(const std::string &file, uint64_t line, const std::string &what)
 {
     t_.counts.errors++;
-    if (t_.counts.errors > MAX_MESSAGES)
+    if (!message_shown(t_.counts.errors))
         return;
     if (kept_)
         t_.messages.push_back({line, what});
@@ -252,8 +256,9 @@ void report::take_in(const tally &chunk, const std::string &file)
 void report::print(converter &conv) const
 {
     const value_counts &c = t_.counts;
-    if (c.errors > MAX_MESSAGES)
-        std::fprintf(stderr, "kanafmt: %" PRIu64 " further errors not shown\n", c.errors - MAX_MESSAGES);
+    if (!message_shown(c.errors))
+        std::fprintf(stderr, "kanafmt: %" PRIu64 " further errors not shown\n",
+                     c.errors - static_cast<uint64_t>(o_.max_messages));
     if (!o_.report)
         return;
     std::fprintf(stderr, "kanafmt report (%s, double-byte mode %s)\n", encoding_name(o_.enc),

@@ -1,5 +1,5 @@
 // What kanafmt tells about a run: the data errors (each with its file and
-// record number, the first MAX_MESSAGES printed), the warnings (each kind
+// record number, the first --messages printed), the warnings (each kind
 // once for each input), and for --report the counts of values and the kana
 // the results still hold.
 //
@@ -55,7 +55,7 @@ struct message {
 // What a worker hands over for one chunk.
 struct tally {
     value_counts counts;
-    std::vector<message> messages;  // the first MAX_MESSAGES errors, and the first warning of each kind
+    std::vector<message> messages;  // the first --messages errors, and the first warning of each kind
     std::vector<field_tally> fields;  // one for each chosen field, or one for the values
 };
 
@@ -101,6 +101,8 @@ public:
     void print(converter &conv) const;
 
 private:
+    // Whether the error numbered `error` (from 1) is reported, under --messages.
+    bool message_shown(uint64_t error) const;
     void count_sequence(field_tally &f, std::string_view key);
     void print_field(const field_tally &f, const char *indent, converter &conv) const;
 

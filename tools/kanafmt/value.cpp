@@ -12,10 +12,10 @@
 
 namespace {
 
-// Three bytes for every input byte: the longest result a value can have.
+// The longest result a value can have.
 int64_t full_width(std::string_view input)
 {
-    return 3 * static_cast<int64_t>(input.size());
+    return WIDTH_PER_BYTE * static_cast<int64_t>(input.size());
 }
 
 // The blanks (20) at the end of `input`.

@@ -514,7 +514,7 @@ bool record_framer::begin(const std::string &file, uint64_t line, const record &
         r.value.size() >= o_.fields.back().start + o_.fields.back().length) {
         size_t length = r.value.size();
         for (const byte_field &f : o_.fields)
-            length += (o_.width > 0 ? static_cast<size_t>(o_.width) : 3 * f.length) - f.length;
+            length += (o_.width > 0 ? static_cast<size_t>(o_.width) : WIDTH_PER_BYTE * f.length) - f.length;
         if (length > longest_) {
             report_.value_read(r.value.size());
             too_long(file, line, r, length);
