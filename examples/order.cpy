@@ -1,5 +1,5 @@
       * An order: its lines in a table as long as the count says, and
-      * a note after the table, where the lines end.
+      * a note and a trailer after the table, where the lines end.
        01  ORDER-RECORD.
            05  ORD-ID                  PIC 9(6).
            05  ORD-KANA-NAME           PIC X(16).
@@ -11,4 +11,5 @@
                10  LINE-QTY            PIC S9(5) COMP-3.
                10  LINE-CODE           PIC X(4).
            05  ORD-NOTE-KANA           PIC X(12).
-           05  ORD-END                 PIC X(2).
+           05  ORD-TRAILER.
+               10  ORD-END             PIC X(2).

@@ -817,23 +817,22 @@ int64_t sizer::place(int i, int64_t at, bool &after_variable, std::string &why)
         // step is the item's size, set by size().
     } else {
         int64_t c = it.offset;
-        bool inner_variable = false;
+        // What lies in a group that moves moves with it.
+        bool inner_variable = after_variable;
         for (int k : it.children) {
             copybook_item &child = cb_.items[static_cast<size_t>(k)];
             if (child.redefines >= 0) {
                 const copybook_item &old = cb_.items[static_cast<size_t>(child.redefines)];
-                bool none = false;
-                const int64_t end = place(k, old.offset, none, why);
-                if (end < 0)
+                bool moved = old.moves;
+                if (place(k, old.offset, moved, why) < 0)
                     return -1;
-                child.moves = old.moves;
                 if (child.varies || old.varies) {
                     fail(child.line, child.name + " REDEFINES " + old.name + (child.varies ? ", and holds" : ", which holds") +
                                          " a table of variable length",
                          why);
                     return -1;
                 }
-                if (child.length > old.length + (old.offset - child.offset) + 0 && child.level != 1) {
+                if (child.offset + child.length > old.offset + old.length) {
                     fail(child.line, child.name + " (" + std::to_string(child.length) + " bytes) REDEFINES " + old.name +
                                          " (" + std::to_string(old.length) +
                                          " bytes): below level 01 an item may not redefine a smaller one",
@@ -848,8 +847,6 @@ int64_t sizer::place(int i, int64_t at, bool &after_variable, std::string &why)
             it.varies = it.varies || child.varies;
         }
         it.step = c - it.offset;
-        if (inner_variable)
-            it.varies = true;
     }
     if (it.table()) {
         const int32_t m = most_align(i);
@@ -868,15 +865,6 @@ int64_t sizer::place(int i, int64_t at, bool &after_variable, std::string &why)
 }
 
 
-// The items of the record that begins at item `record`: [record, end).
-size_t record_end(const copybook &cb, int record)
-{
-    size_t i = static_cast<size_t>(record) + 1;
-    while (i < cb.items.size() && cb.items[i].parent >= 0)
-        i++;
-    return i;
-}
-
 bool has_ancestor(const copybook &cb, int i, const std::string &name, int &at)
 {
     for (int p = cb.items[static_cast<size_t>(i)].parent; p >= 0; p = cb.items[static_cast<size_t>(p)].parent)
@@ -892,7 +880,7 @@ bool has_ancestor(const copybook &cb, int i, const std::string &name, int &at)
 void find_name(const copybook &cb, int record, const std::vector<std::string> &qualified, std::vector<int> &found)
 {
     found.clear();
-    const size_t end = record_end(cb, record);
+    const size_t end = static_cast<size_t>(cb.items[static_cast<size_t>(record)].end);
     for (size_t i = static_cast<size_t>(record); i < end; i++) {
         if (cb.items[i].name != qualified.front() || cb.items[i].name == "FILLER")
             continue;
@@ -1231,7 +1219,7 @@ bool read_copybook(const std::string &file, std::string_view text, binary_sizes 
         if (!s.size(r, "", false, why))
             return false;
     for (int r : cb.records) {
-        const size_t end = record_end(cb, r);
+        const size_t end = static_cast<size_t>(cb.items[static_cast<size_t>(r)].end);
         // The counts, found by name before the record is placed.
         for (size_t i = static_cast<size_t>(r); i < end; i++) {
             copybook_item &it = cb.items[i];
@@ -1297,7 +1285,7 @@ int64_t record_length(const copybook &cb)
 
 std::string layout_text(const copybook &cb)
 {
-    const size_t end = record_end(cb, cb.record);
+    const size_t end = static_cast<size_t>(cb.items[static_cast<size_t>(cb.record)].end);
     std::vector<int64_t> offset(cb.items.size()), step(cb.items.size());
     const int64_t least = walk_items(cb, cb.record, 0, [&](int i) { return cb.items[static_cast<size_t>(i)].occurs_min; },
                                      offset, step);
