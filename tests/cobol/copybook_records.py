@@ -43,6 +43,8 @@ CASES = {
                           names=["LINE-ITEM-KANA(3)", "ORD-NOTE-KANA"], records=200),
     "sync_2_4_8": dict(copybook="sync.cpy", programs="sync", sizes="2-4-8", variable=False,
                        names=["SYNC-RECORD"], records=200),
+    "nested": dict(copybook="sync.cpy", programs="sync", sizes="2-4-8", variable=False,
+                   names=["C-KANA(2,3)", "G-CELL(1)", "G-NAME(2)"], records=150),
     "sync_1_2_4_8": dict(copybook="sync.cpy", programs="sync", sizes="1-2-4-8", variable=False,
                          names=["SYNC-RECORD"], records=200),
     # Real data: tens of thousands of records of each shape.
@@ -57,7 +59,7 @@ CASES = {
 VALUES = {
     "cust": [20, 12, 12, 12, 30],
     "order": [16, 12, "*10"],
-    "sync": [3, 9, 7, 3, 3, 5],
+    "sync": [3, 9, 7, 3, 3, 5, 4, 4, 2, 2, 2, 2, 2, 2],
 }
 
 
@@ -231,8 +233,8 @@ def main():
         # The layout, against the first record with every table full.
         full = max(records, key=lambda r: r[record_name][1])
         for name, (offset, length) in layout.items():
-            element = name + "(1)" if name + "(1)" in full else name
-            if element not in full:
+            element = next((e for e in (name, name + "(1)", name + "(1,1)") if e in full), None)
+            if element is None:
                 continue
             if full[element][:2] != (offset, length):
                 fail("%s: --layout gives %s %d:%d, COBOL %d:%d" % (encoding, name, offset + 1, length,
@@ -257,7 +259,7 @@ def main():
         out = outputs[0]
         in_records = split_records(raw, case["variable"], records[0][record_name][1])
         # Each record's chosen items by COBOL's offsets.
-        chosen = [sorted(v[:2] for k, v in rec.items() if re.sub(r"\(\d+\)$", "", k) in text_items
+        chosen = [sorted(v[:2] for k, v in rec.items() if re.sub(r"\([\d,]+\)$", "", k) in text_items
                          and chosen_by(k, case["names"], text_items))
                   for rec in records]
         # Records alike in their items' offsets, through --field START:LENGTH.
@@ -324,17 +326,18 @@ def text_items_of(kanafmt, copybook, case):
 
 def chosen_by(element, names, text_items):
     """Whether the names choose this element of the reader's: the item
-    itself (with these subscripts or none), or a group that holds it, not
-    through an item that REDEFINES."""
-    base = re.sub(r"\(\d+\)$", "", element)
-    subscript = element[len(base):]
+    itself, or a group that holds it (not through an item that
+    REDEFINES), the subscripts given being the element's first."""
+    base = re.sub(r"\([\d,]+\)$", "", element)
+    subscripts = element[len(base) + 1:-1].split(",") if element != base else []
     parents, redefines = text_items[base]
     for n in names:
-        n_base = re.sub(r"\(\d+\)$", "", n.split(" OF ")[0])
-        n_sub = n.split(" OF ")[0][len(n_base):]
-        if n_base == base and n_sub in ("", subscript):
-            return True
-        if n_base in parents and not redefines:
+        n_name = n.split(" OF ")[0]
+        n_base = re.sub(r"\([\d,]+\)$", "", n_name)
+        n_subscripts = n_name[len(n_base) + 1:-1].split(",") if n_name != n_base else []
+        if subscripts[:len(n_subscripts)] != n_subscripts:
+            continue
+        if n_base == base or (n_base in parents and not redefines):
             return True
     return False
 

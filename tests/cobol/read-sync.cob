@@ -16,6 +16,7 @@
        WORKING-STORAGE SECTION.
        COPY "show-fields.cpy".
        01  W-RECORD-BYTES              PIC X(200) BASED.
+       01  W-G                         PIC 9(4).
        PROCEDURE DIVISION.
            ACCEPT W-IN-NAME FROM ARGUMENT-VALUE
            OPEN INPUT IN-FILE
@@ -103,5 +104,39 @@
            MOVE "S-LAST-KANA" TO W-NAME
            SET W-PTR TO ADDRESS OF S-LAST-KANA
            MOVE LENGTH OF S-LAST-KANA TO W-SIZE
-           PERFORM SHOW-ITEM.
+           PERFORM SHOW-ITEM
+           PERFORM VARYING W-E FROM 1 BY 1 UNTIL W-E > 2
+               MOVE SPACES TO W-NAME
+               STRING "S-GRID(" W-E(4:1) ")" DELIMITED BY SIZE
+                   INTO W-NAME
+               SET W-PTR TO ADDRESS OF S-GRID(W-E)
+               MOVE LENGTH OF S-GRID(W-E) TO W-SIZE
+               PERFORM SHOW-ITEM
+               MOVE SPACES TO W-NAME
+               STRING "G-NAME(" W-E(4:1) ")" DELIMITED BY SIZE
+                   INTO W-NAME
+               SET W-PTR TO ADDRESS OF G-NAME(W-E)
+               MOVE LENGTH OF G-NAME(W-E) TO W-SIZE
+               PERFORM SHOW-ITEM
+               PERFORM VARYING W-G FROM 1 BY 1 UNTIL W-G > 3
+                   MOVE SPACES TO W-NAME
+                   STRING "G-CELL(" W-E(4:1) "," W-G(4:1) ")"
+                       DELIMITED BY SIZE INTO W-NAME
+                   SET W-PTR TO ADDRESS OF G-CELL(W-E, W-G)
+                   MOVE LENGTH OF G-CELL(W-E, W-G) TO W-SIZE
+                   PERFORM SHOW-ITEM
+                   MOVE SPACES TO W-NAME
+                   STRING "C-KANA(" W-E(4:1) "," W-G(4:1) ")"
+                       DELIMITED BY SIZE INTO W-NAME
+                   SET W-PTR TO ADDRESS OF C-KANA(W-E, W-G)
+                   MOVE LENGTH OF C-KANA(W-E, W-G) TO W-SIZE
+                   PERFORM SHOW-ITEM
+                   MOVE SPACES TO W-NAME
+                   STRING "C-NUM(" W-E(4:1) "," W-G(4:1) ")"
+                       DELIMITED BY SIZE INTO W-NAME
+                   SET W-PTR TO ADDRESS OF C-NUM(W-E, W-G)
+                   MOVE LENGTH OF C-NUM(W-E, W-G) TO W-SIZE
+                   PERFORM SHOW-ITEM
+               END-PERFORM
+           END-PERFORM.
        COPY "show-item.cpy".

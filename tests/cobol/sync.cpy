@@ -1,5 +1,6 @@
       * Binary items aligned (SYNC): the slack bytes before each, and
-      * the sizes of binary items by their digits.
+      * the sizes of binary items by their digits; then a table of
+      * tables.
        01  SYNC-RECORD.
            05  S-CODE                  PIC X.
            05  S-AMOUNT                PIC S9(4) COMP SYNC.
@@ -16,3 +17,8 @@
                10  E-KANA              PIC X(3).
                10  E-COUNT             PIC S9(6) COMP SYNC.
            05  S-LAST-KANA             PIC X(5).
+           05  S-GRID OCCURS 2 TIMES.
+               10  G-NAME              PIC X(4).
+               10  G-CELL OCCURS 3 TIMES.
+                   15  C-KANA          PIC X(2).
+                   15  C-NUM           PIC 9(2).
