@@ -983,38 +983,51 @@ bool holds_parts(const std::string &name, const std::string &wanted)
     return true;
 }
 
-// Places `i` from offset `at` by the counts `count_of` gives each table,
-// as sizer::place() placed it with every table full: the slack bytes are
-// the same, the elements as many as the count says.
-template <class counts>
-int64_t walk_items(const copybook &cb, int i, int64_t at, const counts &count_of, std::vector<int64_t> &offset,
-                   std::vector<int64_t> &step)
+// The items of the record whose length depends on a count (tables of
+// variable length, and what holds them), each after those in it.
+std::vector<int> varying_items(const copybook &cb)
 {
-    const copybook_item &it = cb.items[static_cast<size_t>(i)];
-    const int64_t start = at + it.slack;
-    offset[static_cast<size_t>(i)] = start;
-    int64_t element = it.step;
-    if (!it.elementary() && (it.varies || it.moves || start != it.offset)) {
-        int64_t c = start;
-        for (int k : it.children) {
-            const copybook_item &child = cb.items[static_cast<size_t>(k)];
-            if (child.redefines >= 0)
-                walk_items(cb, k, offset[static_cast<size_t>(child.redefines)], count_of, offset, step);
-            else
-                c = walk_items(cb, k, c, count_of, offset, step);
-        }
-        if (it.varies)
-            element = c - start;
-    } else if (!it.elementary()) {
-        // Where it is as placed, so is everything in it.
-        for (size_t k = static_cast<size_t>(i) + 1; k < static_cast<size_t>(it.end); k++) {
-            offset[k] = cb.items[k].offset;
-            step[k] = cb.items[k].step;
+    std::vector<int> v;
+    for (int i = cb.items[static_cast<size_t>(cb.record)].end; i-- > cb.record;)
+        if (cb.items[static_cast<size_t>(i)].varies)
+            v.push_back(i);
+    return v;
+}
+
+// The varying items that lie directly in `i`: in it, with no other varying
+// item between.
+std::vector<int> varying_in(const copybook &cb, int i)
+{
+    std::vector<int> in;
+    for (int c : cb.items[static_cast<size_t>(i)].children) {
+        const copybook_item &child = cb.items[static_cast<size_t>(c)];
+        if (child.varies) {
+            in.push_back(c);
+        } else if (!child.elementary()) {
+            const std::vector<int> deeper = varying_in(cb, c);
+            in.insert(in.end(), deeper.begin(), deeper.end());
         }
     }
-    step[static_cast<size_t>(i)] = element;
-    const int64_t n = it.table() ? (it.depending >= 0 ? count_of(i) : it.occurs_max) : 1;
-    return start + element * n;
+    return in;
+}
+
+// The lengths of the varying items by the counts `count_of` gives their
+// tables (the element of each in `element`, the whole in `length`), as
+// sizer::place() sized them with every table full: the slack bytes are
+// the same, the elements as many as the count says.
+template <class counts>
+void varying_lengths(const copybook &cb, const std::vector<int> &varying, const std::vector<std::vector<int>> &in,
+                     const counts &count_of, std::vector<int64_t> &element, std::vector<int64_t> &length)
+{
+    for (size_t k = 0; k < varying.size(); k++) {
+        const size_t i = static_cast<size_t>(varying[k]);
+        const copybook_item &it = cb.items[i];
+        int64_t e = it.step;
+        for (int c : in[k])
+            e += length[static_cast<size_t>(c)] - cb.items[static_cast<size_t>(c)].length;
+        element[i] = e;
+        length[i] = it.table() ? e * (it.depending >= 0 ? count_of(it) : it.occurs_max) : e;
+    }
 }
 
 std::string hex_bytes(std::string_view b)
@@ -1286,9 +1299,14 @@ int64_t record_length(const copybook &cb)
 std::string layout_text(const copybook &cb)
 {
     const size_t end = static_cast<size_t>(cb.items[static_cast<size_t>(cb.record)].end);
-    std::vector<int64_t> offset(cb.items.size()), step(cb.items.size());
-    const int64_t least = walk_items(cb, cb.record, 0, [&](int i) { return cb.items[static_cast<size_t>(i)].occurs_min; },
-                                     offset, step);
+    const std::vector<int> varying = varying_items(cb);
+    std::vector<std::vector<int>> in;
+    for (int v : varying)
+        in.push_back(varying_in(cb, v));
+    std::vector<int64_t> element(cb.items.size()), lengths(cb.items.size());
+    varying_lengths(cb, varying, in, [](const copybook_item &t) { return t.occurs_min; }, element, lengths);
+    const copybook_item &whole = cb.items[static_cast<size_t>(cb.record)];
+    const int64_t least = whole.varies ? lengths[static_cast<size_t>(cb.record)] : whole.length;
     const std::string heading = "level name";
     std::vector<std::string> names;
     size_t width = heading.size();
@@ -1301,10 +1319,10 @@ std::string layout_text(const copybook &cb)
         names.push_back(std::string(static_cast<size_t>(depth) * 2, ' ') + level + " " + cb.items[i].name);
         width = std::max(width, names.back().size());
     }
-    const auto columns = [&](const std::string &name, const std::string &start, const std::string &length) {
+    const auto columns = [&](const std::string &name, const std::string &start, const std::string &bytes) {
         std::string l = name + std::string(width - name.size(), ' ');
         l += std::string(start.size() < 8 ? 8 - start.size() : 1, ' ') + start;
-        l += std::string(length.size() < 8 ? 8 - length.size() : 1, ' ') + length;
+        l += std::string(bytes.size() < 8 ? 8 - bytes.size() : 1, ' ') + bytes;
         return l + "  ";
     };
     std::string out = columns(heading, "start", "length") + "what\n";
@@ -1583,22 +1601,36 @@ bool items_fixed(const copybook &cb, const std::vector<chosen_item> &chosen)
 }
 
 record_walk::record_walk(const copybook &cb, const std::vector<chosen_item> &chosen, bool ebcdic)
-    : cb_(cb), chosen_(chosen), ebcdic_(ebcdic), count_(cb.items.size()), offset_(cb.items.size()),
-      step_(cb.items.size())
+    : cb_(cb), chosen_(chosen), ebcdic_(ebcdic), varying_(varying_items(cb)), count_(cb.items.size()),
+      element_(cb.items.size()), length_(cb.items.size())
 {
     for (int i = cb.record; i < cb.items[static_cast<size_t>(cb.record)].end; i++) {
         const int d = cb.items[static_cast<size_t>(i)].depending;
-        if (d >= 0 && std::find(counted_.begin(), counted_.end(), d) == counted_.end())
+        if (d < 0)
+            continue;
+        counted_tables_.push_back(i);
+        if (std::find(counted_.begin(), counted_.end(), d) == counted_.end())
             counted_.push_back(d);
     }
-    for (const chosen_item &c : chosen)
+    for (int v : varying_)
+        varying_in_.push_back(varying_in(cb, v));
+    // An item lies where the layout puts it, moved by what each varying
+    // item before it (in it or in a group that holds it) gains or loses.
+    for (const chosen_item &c : chosen) {
         tables_.push_back(tables_of(cb, c.item));
-}
-
-int64_t record_walk::walk(int i, int64_t at)
-{
-    return walk_items(cb_, i, at, [&](int t) { return count_[static_cast<size_t>(cb_.items[static_cast<size_t>(t)].depending)]; },
-                      offset_, step_);
+        std::vector<int> before;
+        for (int a = c.item; cb.items[static_cast<size_t>(a)].parent >= 0; a = cb.items[static_cast<size_t>(a)].parent) {
+            const copybook_item &it = cb.items[static_cast<size_t>(a)];
+            const int anchor = it.redefines >= 0 ? it.redefines : a;
+            for (int s : cb.items[static_cast<size_t>(it.parent)].children) {
+                if (s == anchor)
+                    break;
+                if (cb.items[static_cast<size_t>(s)].varies)
+                    before.push_back(s);
+            }
+        }
+        before_.push_back(before);
+    }
 }
 
 bool record_walk::place(std::string_view record, std::vector<placed_item> &placed, std::string &why)
@@ -1620,10 +1652,8 @@ bool record_walk::place(std::string_view record, std::vector<placed_item> &place
         }
         count_[static_cast<size_t>(c)] = v;
     }
-    for (int i = cb_.record; i < cb_.items[static_cast<size_t>(cb_.record)].end; i++) {
+    for (int i : counted_tables_) {
         const copybook_item &t = cb_.items[static_cast<size_t>(i)];
-        if (t.depending < 0)
-            continue;
         const int64_t v = count_[static_cast<size_t>(t.depending)];
         if (v < t.occurs_min || v > t.occurs_max) {
             const copybook_item &it = cb_.items[static_cast<size_t>(t.depending)];
@@ -1634,17 +1664,21 @@ bool record_walk::place(std::string_view record, std::vector<placed_item> &place
             return false;
         }
     }
-    walk(cb_.record, 0);
+    varying_lengths(cb_, varying_, varying_in_,
+                    [&](const copybook_item &t) { return count_[static_cast<size_t>(t.depending)]; }, element_,
+                    length_);
     for (size_t k = 0; k < chosen_.size(); k++) {
         const chosen_item &c = chosen_[k];
         const std::vector<int> &tables = tables_[k];
-        int64_t start = offset_[static_cast<size_t>(c.item)];
+        int64_t start = cb_.items[static_cast<size_t>(c.item)].offset;
+        for (int v : before_[k])
+            start += length_[static_cast<size_t>(v)] - cb_.items[static_cast<size_t>(v)].length;
         bool exists = true;
         for (size_t j = 0; j < tables.size(); j++) {
             const copybook_item &t = cb_.items[static_cast<size_t>(tables[j])];
             if (t.depending >= 0 && c.subscripts[j] > count_[static_cast<size_t>(t.depending)])
                 exists = false;
-            start += (c.subscripts[j] - 1) * step_[static_cast<size_t>(tables[j])];
+            start += (c.subscripts[j] - 1) * (t.varies ? element_[static_cast<size_t>(tables[j])] : t.step);
         }
         if (!exists)
             continue;

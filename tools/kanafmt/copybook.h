@@ -139,14 +139,17 @@ public:
     bool place(std::string_view record, std::vector<placed_item> &placed, std::string &why);
 
 private:
-    int64_t walk(int i, int64_t at);
-
     const copybook &cb_;
     const std::vector<chosen_item> &chosen_;
     bool ebcdic_;
-    std::vector<int> counted_;     // the count items, each once
-    std::vector<int64_t> count_;   // by item: the count read, for the tables that depend on it
-    std::vector<int64_t> offset_;  // by item, in this record
-    std::vector<int64_t> step_;
-    std::vector<std::vector<int>> tables_;  // by choice: the tables its item lies in
+    std::vector<int> counted_;         // the count items, each once
+    std::vector<int> counted_tables_;  // the tables that a count item gives the length of
+    std::vector<int> varying_;         // the items whose length a count changes, each after those in it
+    std::vector<std::vector<int>> varying_in_;  // by varying item: the varying items directly in it
+    std::vector<std::vector<int>> tables_;      // by choice: the tables its item lies in
+    std::vector<std::vector<int>> before_;      // by choice: the varying items before it
+    // By item, in the record at hand:
+    std::vector<int64_t> count_;    // a count item's count
+    std::vector<int64_t> element_;  // a varying item's element
+    std::vector<int64_t> length_;   // a varying item's length
 };
