@@ -16,6 +16,11 @@ constexpr int32_t MOST_DIGITS = 31;
 constexpr int32_t MOST_BINARY_DIGITS = 18;
 // Near names listed for an unknown one, at most.
 constexpr size_t NEAR_NAMES = 5;
+// The longest record placed: every offset and length fits a 32-bit count.
+constexpr int64_t MOST_BYTES = 0x7FFFFFFF;
+// The most fields that names choose in one record (a table of tables named
+// whole can hold more elements than memory would).
+constexpr size_t MOST_FIELDS = 1000000;
 
 std::string upper(std::string_view s)
 {
@@ -24,6 +29,15 @@ std::string upper(std::string_view s)
         if (c >= 'a' && c <= 'z')
             c = static_cast<char>(c - 'a' + 'A');
     return u;
+}
+
+// A level number as it is written: 05.
+std::string two_digits(int level)
+{
+    std::string text = std::to_string(level);
+    if (level < 10)
+        text.insert(text.begin(), '0');
+    return text;
 }
 
 bool is_blank(char c)
@@ -858,6 +872,12 @@ int64_t sizer::place(int i, int64_t at, bool &after_variable, std::string &why)
         if (it.depending >= 0)
             it.varies = true;
     }
+    if (it.step > MOST_BYTES / std::max(it.occurs_max, 1)) {
+        fail(it.line, it.name + " would be more than " + std::to_string(MOST_BYTES) +
+                          " bytes long: longer than any record kanafmt reads",
+             why);
+        return -1;
+    }
     it.length = it.step * std::max(it.occurs_max, 1);
     if (it.varies)
         after_variable = true;
@@ -1170,14 +1190,13 @@ bool read_copybook(const std::string &file, std::string_view text, binary_sizes 
             if (stack.empty())
                 return fail(e.line, cb.items.empty()
                                         ? "the copybook's first item, " + e.name + ", is at level " +
-                                              (e.level < 10 ? "0" : "") + std::to_string(e.level) +
-                                              ": a record begins at level 01"
-                                        : e.name + " at level " + std::to_string(e.level) +
+                                              two_digits(e.level) + ": a record begins at level 01"
+                                        : e.name + " at level " + two_digits(e.level) +
                                               " follows the 77 level " + cb.items.back().name +
                                               ", which stands alone");
             const copybook_item &parent = cb.items[static_cast<size_t>(stack.back())];
             if (parent.level == 77)
-                return fail(e.line, e.name + " at level " + std::to_string(e.level) + " follows the 77 level " +
+                return fail(e.line, e.name + " at level " + two_digits(e.level) + " follows the 77 level " +
                                         parent.name + ", which stands alone");
             if (!parent.picture.empty() || parent.usage == "COMP-1" || parent.usage == "COMP-2")
                 return fail(e.line, e.name + " lies under " + parent.name + " (line " + std::to_string(parent.line) +
@@ -1429,26 +1448,36 @@ bool read_reference(std::string_view text, std::vector<std::string> &qualified, 
 // The item's elementary PIC X and PIC A items with every subscript, each
 // element of the tables beneath `i`; what REDEFINES, and fillers, are left
 // out of a group.
-void text_items(const copybook &cb, int i, std::vector<int32_t> &subscripts, bool named, std::vector<chosen_item> &out)
+// False when they are more than MOST_FIELDS.  `names`: each item's name as
+// shown_name() gives it, found once.
+bool text_items(const copybook &cb, int i, std::vector<int32_t> &subscripts, bool named,
+                std::vector<std::string> &names, std::vector<chosen_item> &out)
 {
     const copybook_item &it = cb.items[static_cast<size_t>(i)];
     if (!named && (it.redefines >= 0 || it.name == "FILLER"))
-        return;
+        return true;
     const size_t depth = subscripts.size();
     const bool own = it.table() && static_cast<int>(depth) < it.dimensions;
     const int32_t n = own ? it.occurs_max : 1;
+    std::string &name = names[static_cast<size_t>(i)];
+    if (name.empty())
+        name = shown_name(cb, i);
     for (int32_t e = 1; e <= n; e++) {
         if (own)
             subscripts.push_back(e);
         if (it.elementary()) {
             if (is_text(it))
-                out.push_back({i, subscripts, subscripted(shown_name(cb, i), subscripts)});
+                out.push_back({i, subscripts, subscripted(name, subscripts)});
+            if (out.size() > MOST_FIELDS)
+                return false;
         } else {
             for (int c : it.children)
-                text_items(cb, c, subscripts, false, out);
+                if (!text_items(cb, c, subscripts, false, names, out))
+                    return false;
         }
         subscripts.resize(depth);
     }
+    return true;
 }
 
 }  // namespace
@@ -1467,6 +1496,7 @@ bool choose_items(const copybook &cb, const std::vector<std::string> &names, std
 {
     chosen.clear();
     const copybook_item &record = cb.items[static_cast<size_t>(cb.record)];
+    std::vector<std::string> shown_names(cb.items.size());
     for (const std::string &name : names) {
         std::vector<std::string> qualified;
         std::vector<int32_t> subscripts;
@@ -1558,7 +1588,11 @@ bool choose_items(const copybook &cb, const std::vector<std::string> &names, std
             return false;
         }
         std::vector<chosen_item> items;
-        text_items(cb, i, subscripts, true, items);
+        if (!text_items(cb, i, subscripts, true, shown_names, items) || chosen.size() + items.size() > MOST_FIELDS) {
+            why = "--field " + name + ": the names choose more than " + std::to_string(MOST_FIELDS) +
+                  " fields of a record; name fewer elements";
+            return false;
+        }
         if (items.empty()) {
             why = "--field " + name + ": " + shown + " holds no PIC X or PIC A item to format";
             return false;
@@ -1566,25 +1600,31 @@ bool choose_items(const copybook &cb, const std::vector<std::string> &names, std
         chosen.insert(chosen.end(), items.begin(), items.end());
     }
     // In record order; an element chosen twice is formatted once.
-    std::stable_sort(chosen.begin(), chosen.end(), [&](const chosen_item &a, const chosen_item &b) {
-        return item_start(cb, a) < item_start(cb, b);
-    });
-    chosen.erase(std::unique(chosen.begin(), chosen.end(),
-                             [](const chosen_item &a, const chosen_item &b) {
-                                 return a.item == b.item && a.subscripts == b.subscripts;
-                             }),
-                 chosen.end());
-    for (size_t k = 1; k < chosen.size(); k++) {
-        const int64_t end = item_start(cb, chosen[k - 1]) + cb.items[static_cast<size_t>(chosen[k - 1].item)].step;
-        if (item_start(cb, chosen[k]) < end) {
-            why = "--field: " + chosen[k - 1].label + " (" +
-                  range_of(item_start(cb, chosen[k - 1]), cb.items[static_cast<size_t>(chosen[k - 1].item)].step) + ") and " +
-                  chosen[k].label + " (" +
-                  range_of(item_start(cb, chosen[k]), cb.items[static_cast<size_t>(chosen[k].item)].step) +
+    std::vector<std::pair<int64_t, size_t>> order;
+    for (size_t k = 0; k < chosen.size(); k++)
+        order.emplace_back(item_start(cb, chosen[k]), k);
+    std::stable_sort(order.begin(), order.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::vector<chosen_item> sorted;
+    std::vector<int64_t> starts;
+    for (const auto &[start, k] : order) {
+        chosen_item &c = chosen[k];
+        const bool again = !sorted.empty() && sorted.back().item == c.item && sorted.back().subscripts == c.subscripts;
+        if (again)
+            continue;
+        const int64_t length = cb.items[static_cast<size_t>(c.item)].step;
+        if (!sorted.empty() && start < starts.back() + cb.items[static_cast<size_t>(sorted.back().item)].step) {
+            why = "--field: " + sorted.back().label + " (" +
+                  range_of(starts.back(), cb.items[static_cast<size_t>(sorted.back().item)].step) + ") and " +
+                  c.label + " (" + range_of(start, length) +
                   ") overlap through REDEFINES: each byte of the record belongs to one field at most";
+            chosen.clear();
             return false;
         }
+        starts.push_back(start);
+        sorted.push_back(std::move(c));
     }
+    chosen = std::move(sorted);
     return true;
 }
 
