@@ -3,9 +3,7 @@
 // placed as IBM's compilers place it, and the items chosen by name placed
 // in each record.  Everything outside the grammar below is refused with the
 // file, the line and the construct:
-//   - fixed-format source (sequence area in columns 1-6, indicator in 7,
-//     columns 73-80 ignored; * and / comment lines, - continues a literal),
-//     or free-format source where the sequence area plainly holds text;
+//   - fixed-format or free-format source (copybook_source.h);
 //   - PICTURE X A 9 S V P, numeric- and alphanumeric-edited symbols, G N;
 //   - USAGE DISPLAY, BINARY/COMP/COMP-4/COMP-5 (2-4-8 or 1-2-4-8 bytes by
 //     their digits), PACKED-DECIMAL/COMP-3, COMP-1, COMP-2, DISPLAY-1,
@@ -20,6 +18,9 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+// The most elements a table holds.
+constexpr int64_t MOST_ELEMENTS = 0x7FFFFFFF;
 
 // The bytes of a binary item by its digits: the mainframe's 2-4-8 (1-4
 // digits 2 bytes, 5-9 4, 10-18 8), or 1-2-4-8, which gives 1-2 digits one
@@ -45,8 +46,8 @@ enum class item_class {
 struct copybook_item {
     std::string name;  // as written, in capitals; FILLER for a filler or an unnamed item
     int level = 0;
-    int line = 0;      // of the source, from 1
-    int parent = -1;   // -1 for a record (01 or 77)
+    int line = 0;     // of the source, from 1
+    int parent = -1;  // -1 for a record (01 or 77)
     int redefines = -1;
     item_class kind = item_class::group;
     std::string picture;  // as written
@@ -58,18 +59,18 @@ struct copybook_item {
     bool sync = false;
     int32_t occurs_min = 0;  // a table: its counts; otherwise both 0
     int32_t occurs_max = 0;
-    int depending = -1;      // the item that holds the count of a table of variable length
-    int32_t align = 1;       // a synchronized item's boundary
+    int depending = -1;  // the item that holds the count of a table of variable length
+    int32_t align = 1;   // a synchronized item's boundary
     // Placed with every table at its most elements:
-    int64_t offset = 0;  // from the record's start, of the first element
-    int64_t slack = 0;   // slack bytes inserted before it
-    int64_t step = 0;    // one element (of a table: with the slack after it)
-    int64_t length = 0;  // of the whole item: step times its most elements
-    bool varies = false; // its length depends on a count
-    bool moves = false;  // its start depends on a count (it is variably located)
-    int dimensions = 0;  // the tables it lies in, itself included
+    int64_t offset = 0;   // from the record's start, of the first element
+    int64_t slack = 0;    // slack bytes inserted before it
+    int64_t step = 0;     // one element (of a table: with the slack after it)
+    int64_t length = 0;   // of the whole item: step times its most elements
+    bool varies = false;  // its length depends on a count
+    bool moves = false;   // its start depends on a count (it is variably located)
+    int dimensions = 0;   // the tables it lies in, itself included
     std::vector<int> children;
-    int end = 0;         // one past the last item under it
+    int end = 0;  // one past the last item under it
 
     bool table() const { return occurs_max > 0; }
     bool elementary() const { return kind != item_class::group; }
@@ -85,8 +86,7 @@ struct copybook {
 // Reads the copybook `text`, read from `file`, sizing binary items by
 // `sizes`; the first record is chosen.  False, with the reason ("FILE:LINE:
 // what"), when it holds anything outside the grammar.
-bool read_copybook(const std::string &file, std::string_view text, binary_sizes sizes, copybook &cb,
-                   std::string &why);
+bool read_copybook(const std::string &file, std::string_view text, binary_sizes sizes, copybook &cb, std::string &why);
 
 // Chooses the record named `name` (an 01 or 77 of the copybook); false,
 // with the reason and the records there are, when there is none.
@@ -98,6 +98,36 @@ std::string layout_text(const copybook &cb);
 
 // The length of the chosen record with every table at its most elements.
 int64_t record_length(const copybook &cb);
+
+// What an item is, as messages say it: "PACKED-DECIMAL", "PIC X(20)".
+std::string kind_name(const copybook_item &it);
+
+// The items of record `record` named by `qualified`: a name, then the
+// groups that hold it (NAME OF GROUP OF RECORD), each above the one before.
+void find_items(const copybook &cb, int record, const std::vector<std::string> &qualified, std::vector<int> &found);
+
+// The tables that item `i` lies in, itself included, outermost first.
+std::vector<int> tables_of(const copybook &cb, int i);
+
+// True for the items that are formatted: PIC X and PIC A.
+bool is_text(const copybook_item &it);
+
+// An item's name as messages give it: qualified by its groups where the
+// record has another item of that name.
+std::string shown_name(const copybook &cb, int i);
+
+// The items of the chosen record whose length depends on a count (tables of
+// variable length, and what holds them), each after those in it; and the
+// varying items that lie directly in item `i` (its children that vary).
+std::vector<int> varying_items(const copybook &cb);
+std::vector<int> varying_in(const copybook &cb, int i);
+
+// The lengths of the varying items (`varying`, `in` as varying_items() and
+// varying_in() give them) by the counts of their tables: `counts` by count
+// item, or none for each table at its least.  The element of each goes in
+// `element`, the whole in `length`, both by item.
+void varying_lengths(const copybook &cb, const std::vector<int> &varying, const std::vector<std::vector<int>> &in,
+                     const std::vector<int64_t> *counts, std::vector<int64_t> &element, std::vector<int64_t> &length);
 
 // One elementary item chosen: the item and a subscript from 1 for each of
 // its tables, outermost first.
@@ -142,9 +172,9 @@ private:
     const copybook &cb_;
     const std::vector<chosen_item> &chosen_;
     bool ebcdic_;
-    std::vector<int> counted_;         // the count items, each once
-    std::vector<int> counted_tables_;  // the tables that a count item gives the length of
-    std::vector<int> varying_;         // the items whose length a count changes, each after those in it
+    std::vector<int> counted_;                  // the count items, each once
+    std::vector<int> counted_tables_;           // the tables that a count item gives the length of
+    std::vector<int> varying_;                  // the items whose length a count changes, each after those in it
     std::vector<std::vector<int>> varying_in_;  // by varying item: the varying items directly in it
     std::vector<std::vector<int>> tables_;      // by choice: the tables its item lies in
     std::vector<std::vector<int>> before_;      // by choice: the varying items before it

@@ -56,7 +56,8 @@ int apply_copybook(options &o)
         if (o.record_length == 0)
             o.record_length = static_cast<int32_t>(std::min<int64_t>(length, MAX_VALUE));
         else if (o.record_length < length)
-            return copybook_error("--record-length " + std::to_string(o.record_length) + " is shorter than the record " +
+            return copybook_error("--record-length " + std::to_string(o.record_length) +
+                                  " is shorter than the record " +
                                   named->cb.items[static_cast<size_t>(named->cb.record)].name + " of " + o.copybook +
                                   ", " + std::to_string(length) + " bytes");
     }
