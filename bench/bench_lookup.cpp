@@ -11,7 +11,6 @@
 #include "host/host.h"
 #include "kana/kana_lookup.h"
 #include "kana/kana_table.h"
-#include "standin/standin_host.h"
 
 namespace {
 
@@ -67,32 +66,29 @@ std::vector<key> keys(int32_t encoding, int32_t count, bool hit)
 // The loop alone: what a lookup costs here beyond the harness.
 // The compile-time index the one-step tables are derived from, for the
 // table the build gives (the SS2 of an EUC-JP key is not checked here).
-__attribute__((noinline)) int32_t index_lookup(int32_t encoding, int32_t count, const uint8_t *key,
+__attribute__((noinline)) int32_t index_lookup(kana_encoding encoding, int32_t count, const uint8_t *key,
                                                const kana_table *table)
 {
-    return kana_lookup_coded(kana_form_of(encoding_of_dbcs_type(encoding)).codes, count, key, table->unit_width);
+    return kana_lookup_coded(kana_form_of(encoding).codes, count, key, table->unit_width);
 }
 
-__attribute__((noinline)) int32_t lookup_nothing(int32_t, int32_t count, const uint8_t *key, const kana_table *)
+__attribute__((noinline)) int32_t lookup_nothing(kana_encoding, int32_t count, const uint8_t *key,
+                                                 const kana_table *)
 {
     return key[0] - count;
 }
 
-template <int32_t (*Lookup)(int32_t, int32_t, const uint8_t *, const kana_table *)>
+template <int32_t (*Lookup)(kana_encoding, int32_t, const uint8_t *, const kana_table *)>
 void bench(benchmark::State &state)
 {
     const auto encoding = static_cast<int32_t>(state.range(0));
     const auto count = static_cast<int32_t>(state.range(1));
-    standin::host host;
-    host.record_calls(false);
-    host_keep_context(static_cast<host_context *>(host.context()));
-    standin::set_dbcs_type(encoding);
     kana_table table;
-    kana_table_build(&table);
+    kana_table_build(&table, encoding_of_dbcs_type(encoding));
     const std::vector<key> ks = keys(encoding, count, state.range(2) != 0);
     size_t i = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(Lookup(encoding, count, ks[i].bytes, &table));
+        benchmark::DoNotOptimize(Lookup(encoding_of_dbcs_type(encoding), count, ks[i].bytes, &table));
         if (++i == ks.size())
             i = 0;
     }

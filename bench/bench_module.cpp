@@ -60,6 +60,16 @@ int32_t format_value(standin::format_function format, const std::string &value, 
     return result_length;
 }
 
+// The value through the required-work floor, which makes `queries` setting
+// queries.
+int32_t floor_value(int32_t queries, const std::string &value, uint8_t *output, int32_t width)
+{
+    int32_t result_length = 0;
+    floors::call_with_queries(queries, width, value.data(), static_cast<int32_t>(value.size()), output,
+                              width, &result_length);
+    return result_length;
+}
+
 double mean_bytes(const loaded_corpus &lc)
 {
     return static_cast<double>(lc.values.bytes) / static_cast<double>(lc.values.values.size());
@@ -80,10 +90,8 @@ void pass_required_floor(const loaded_corpus &lc)
 {
     uint8_t output[FIELD];
     const std::vector<std::string> &values = lc.values.values;
-    for (size_t k = 0; k < values.size(); k++) {
-        floors::set_queries(lc.queries[k]);
-        benchmark::DoNotOptimize(format_value(floors::required_floor, values[k], output, FIELD));
-    }
+    for (size_t k = 0; k < values.size(); k++)
+        benchmark::DoNotOptimize(floor_value(lc.queries[k], values[k], output, FIELD));
 }
 
 std::vector<contestant> per_value_contestants()
@@ -153,12 +161,9 @@ disturbed_figures disturbed_ns(const loaded_corpus &lc)
                     other[k] = static_cast<uint8_t>(other[k] + 1);
                 benchmark::ClobberMemory();
                 const auto t0 = std::chrono::steady_clock::now();
-                for (size_t k = start; k < std::min(count, start + DISTURB_GROUP); k++) {
-                    if (floor)
-                        floors::set_queries(lc.queries[k]);
-                    benchmark::DoNotOptimize(
-                        format_value(floor ? floors::required_floor : module_format, values[k], output, FIELD));
-                }
+                for (size_t k = start; k < std::min(count, start + DISTURB_GROUP); k++)
+                    benchmark::DoNotOptimize(floor ? floor_value(lc.queries[k], values[k], output, FIELD)
+                                                   : format_value(module_format, values[k], output, FIELD));
                 const auto t1 = std::chrono::steady_clock::now();
                 ns[floor] += static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(t1 - t0).count());
             }
@@ -233,11 +238,9 @@ void threads_through(benchmark::State &state, standin::format_function format, b
     }
     uint8_t output[FIELD];
     for (auto _ : state)
-        for (size_t k = 0; k < n; k++) {
-            if (floor)
-                floors::set_queries(queries[k]);
-            benchmark::DoNotOptimize(format_value(format, mine[k], output, FIELD));
-        }
+        for (size_t k = 0; k < n; k++)
+            benchmark::DoNotOptimize(floor ? floor_value(queries[k], mine[k], output, FIELD)
+                                           : format_value(format, mine[k], output, FIELD));
     count_items(state, n, c.bytes);
 }
 
@@ -473,8 +476,7 @@ void count_queries(standin::host &recording, loaded_corpus &lc, bool units)
         const std::vector<standin::call_record> calls = recording.calls();
         const auto settings = static_cast<int32_t>(recording.count(standin::call_kind::setting));
         recording.clear_calls();
-        floors::set_queries(settings);
-        format_value(floors::required_floor, v, output, FIELD);
+        floor_value(settings, v, output, FIELD);
         if (!same_calls(calls, recording.calls())) {
             std::fprintf(stderr, "drelmox_bench: the required-work floor's host calls differ from the module's\n");
             std::exit(1);

@@ -72,9 +72,11 @@ int main(int argc, char **argv)
     for (size_t k = 0; k < c.values.size(); k++) {
         const std::string &v = c.values[k];
         if (floor)
-            floors::set_queries(queries[k]);
-        standin::call_format(floor ? floors::required_floor : binding.format, 64, v.data(),
-                             static_cast<int32_t>(v.size()), output, 64, &result_length);
+            floors::call_with_queries(queries[k], 64, v.data(), static_cast<int32_t>(v.size()), output, 64,
+                                     &result_length);
+        else
+            standin::call_format(binding.format, 64, v.data(), static_cast<int32_t>(v.size()), output, 64,
+                                 &result_length);
         total += result_length;
     }
     std::printf("values %zu bytes %zu output %lld\n", c.values.size(), c.bytes, total);

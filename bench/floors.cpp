@@ -9,7 +9,10 @@
 namespace floors {
 namespace {
 
-thread_local int32_t queries = 0;
+// Where call_with_queries puts the number of queries: the host's own bytes
+// after the width.
+constexpr size_t CALL_QUERIES = standin::CALL_WIDTH + 4;
+static_assert(CALL_QUERIES + 4 <= standin::CALL_INPUT);
 
 // The answer is read into a register and kept, as the module keeps it.
 template <typename T>
@@ -43,8 +46,6 @@ void keep_context(void *context)
     host_context_kept.store(static_cast<host_context *>(context), std::memory_order_release);
 }
 
-void set_queries(int32_t count) { queries = count; }
-
 int32_t copy_floor(void *format_call)
 {
     auto *call = static_cast<uint8_t *>(format_call);
@@ -59,7 +60,7 @@ int32_t required_floor(void *format_call)
     const int32_t n = blank_and_copy(call);
     // The call's encoding and the table's, then both settings for each
     // segmentation call, in the module's order.
-    const int32_t count = queries;
+    const auto count = standin::read_at<int32_t>(call, CALL_QUERIES);
     read(host_setting_int(SETTING_DBCS_TYPE));
     read(host_setting_int(SETTING_DBCS_TYPE));
     for (int32_t k = 2; k < count; k += 2) {
@@ -68,6 +69,20 @@ int32_t required_floor(void *format_call)
     }
     std::memcpy(call + standin::CALL_RESULT_LENGTH, &n, 4);
     return 0;
+}
+
+int32_t call_with_queries(int32_t queries, int32_t width, const void *input, int32_t input_length,
+                          void *output, int32_t output_length, int32_t *result_length)
+{
+    alignas(8) uint8_t call[standin::CALL_SIZE + 8];
+    std::memset(call, 0xCC, sizeof call);
+    standin::lay_out_call(call, width, input, input_length, output, output_length);
+    std::memcpy(call + CALL_QUERIES, &queries, 4);
+    // Through a pointer the compiler cannot follow, as the module is called.
+    standin::format_function volatile floor = required_floor;
+    const int32_t returned = floor(call);
+    std::memcpy(result_length, call + standin::CALL_RESULT_LENGTH, 4);
+    return returned;
 }
 
 }  // namespace floors

@@ -1,14 +1,18 @@
-// Times two or more builds of the module in one process, in turns with the
+// Times one or more builds of the module in one process, in turns with the
 // required-work floor, on each corpus: for a change of the scan, the builds'
 // time against each other where the machine is too busy for two runs of
-// drelmox_bench taken one after the other to tell them apart.
+// drelmox_bench taken one after the other to tell them apart; and, built for
+// Windows (preset bench-windows) and run under Wine, drelmox.dll against the
+// floor, which bench/run prints beside the .so's.
 //
-//   drelmox_time_modules [--turns=N] [--run_ms=M] CORPUS_FOLDER A.so B.so ...
+//   drelmox_time_modules [--turns=N] [--run_ms=M] CORPUS_FOLDER A.so [B.so ...]
 //
 // Each build is bound on the stand-in host, then runs on the lean host; the
 // floor makes the host calls of the first build.  Prints, for each corpus,
-// each build's median ns a value and its ratio to the floor's median, and
-// each build's ratio to the first taken run by run (the median of those).
+// the median ns a value of the required-work floor ("floor"), of the copy
+// floor ("copy-floor") and of each build, with its ratio to the floor's
+// median, and each build's ratio to the first taken run by run (the median
+// of those).
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -54,8 +58,8 @@ int main(int argc, char **argv)
         else
             rest.emplace_back(argv[i]);
     }
-    if (rest.size() < 3) {
-        std::fprintf(stderr, "usage: drelmox_time_modules [--turns=N] [--run_ms=M] CORPUS_FOLDER A.so B.so ...\n");
+    if (rest.size() < 2) {
+        std::fprintf(stderr, "usage: drelmox_time_modules [--turns=N] [--run_ms=M] CORPUS_FOLDER A.so [B.so ...]\n");
         return 2;
     }
     const std::string folder = rest[0];
@@ -125,10 +129,19 @@ int main(int argc, char **argv)
         add("floor", [&c] {
             uint8_t output[FIELD];
             for (size_t k = 0; k < c.values.values.size(); k++) {
-                floors::set_queries(c.queries[k]);
-                keep(format_value(floors::required_floor, c.values.values[k], output));
+                int32_t result_length = 0;
+                const std::string &v = c.values.values[k];
+                floors::call_with_queries(c.queries[k], FIELD, v.data(), static_cast<int32_t>(v.size()), output,
+                                          FIELD, &result_length);
+                keep(result_length);
             }
         });
+        add("copy-floor", [&c] {
+            uint8_t output[FIELD];
+            for (const std::string &v : c.values.values)
+                keep(format_value(floors::copy_floor, v, output));
+        });
+        constexpr size_t FIRST = 2;  // the first build's place among the contestants
         for (size_t m = 0; m < builds; m++)
             add(rest[m + 1], [&c, f = formats[m]] {
                 uint8_t output[FIELD];
@@ -137,13 +150,16 @@ int main(int argc, char **argv)
             });
         take_turns(cs, turns, run_ms);
         const double floor = median(cs[0].ns);
+        for (size_t k = 0; k < FIRST; k++)
+            std::printf("  %-14s %-28s %9.1f %8.3f\n", k == 0 ? c.name.c_str() : "", cs[k].name.c_str(),
+                        median(cs[k].ns), median(cs[k].ns) / floor);
         for (size_t m = 0; m < builds; m++) {
-            const contestant &t = cs[m + 1];
+            const contestant &t = cs[FIRST + m];
             std::vector<double> to_first;
             for (size_t r = 0; r < t.ns.size(); r++)
-                to_first.push_back(t.ns[r] / cs[1].ns[r]);
-            std::printf("  %-14s %-28s %9.1f %8.3f %10.3f\n", m == 0 ? c.name.c_str() : "", t.name.c_str(),
-                        median(t.ns), median(t.ns) / floor, median(to_first));
+                to_first.push_back(t.ns[r] / cs[FIRST].ns[r]);
+            std::printf("  %-14s %-28s %9.1f %8.3f %10.3f\n", "", t.name.c_str(), median(t.ns), median(t.ns) / floor,
+                        median(to_first));
         }
     }
     return 0;

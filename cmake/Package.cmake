@@ -4,8 +4,12 @@
 # Each holds one folder of that name with the module, kanafmt, README.md,
 # LICENSE, the kanafmt guide (docs/kanafmt.md), its man page
 # (share/man/man1/kanafmt.1), the example inputs (examples/) and SHA256SUMS,
-# the SHA-256 of each of the other files.  `cmake --install BUILD --prefix
-# FOLDER` lays out the same files in FOLDER.
+# the SHA-256 of each of the other files.  cpack installs the component
+# `package`, which holds that layout and which a plain `cmake --install`
+# leaves out: installed to a prefix, the same files go where the system
+# keeps them (cmake/InstallDirs.cmake), with the SHA256SUMS of the module's
+# folder beside the module.  `cmake --install BUILD --component package
+# --prefix FOLDER` lays out the package's folder in FOLDER.
 #
 # The packages are reproducible: after cpack has made one,
 # cmake/normalize-package.py gives every entry the build time
@@ -13,29 +17,28 @@
 # and no other time, and puts the entries in by name, so two packages of one
 # commit are the same bytes.
 
-install(TARGETS drelmox LIBRARY DESTINATION . RUNTIME DESTINATION .)
-if(DRELMOX_TOOLS)
-    install(TARGETS kanafmt RUNTIME DESTINATION .)
-    install(FILES "${PROJECT_SOURCE_DIR}/docs/kanafmt.1" DESTINATION share/man/man1)
-    install(FILES "${PROJECT_SOURCE_DIR}/docs/kanafmt.md" DESTINATION docs)
-    install(DIRECTORY "${PROJECT_SOURCE_DIR}/examples/" DESTINATION examples
-        FILES_MATCHING PATTERN "*.txt" PATTERN "*.csv" PATTERN "*.dat" PATTERN "expected" EXCLUDE)
-endif()
-install(FILES "${PROJECT_SOURCE_DIR}/README.md" "${PROJECT_SOURCE_DIR}/LICENSE" DESTINATION .)
+# drelmox_install_layout(BIN MODULE DOC MAN [COMPONENT ...]): the install
+# rules of one layout, the program in BIN, the module in MODULE, README.md,
+# LICENSE, the guide (in docs/) and the examples in DOC, the man page in
+# MAN/man1; the further arguments go to every rule.  Last, SHA256SUMS in
+# MODULE (cmake/InstallSums.cmake).
+function(drelmox_install_layout bin module doc man)
+    install(TARGETS drelmox LIBRARY DESTINATION "${module}" ${ARGN} RUNTIME DESTINATION "${module}" ${ARGN})
+    if(DRELMOX_TOOLS)
+        install(TARGETS kanafmt RUNTIME DESTINATION "${bin}" ${ARGN})
+        install(FILES "${PROJECT_SOURCE_DIR}/docs/kanafmt.1" DESTINATION "${man}/man1" ${ARGN})
+        install(FILES "${PROJECT_SOURCE_DIR}/docs/kanafmt.md" DESTINATION "${doc}/docs" ${ARGN})
+        install(DIRECTORY "${PROJECT_SOURCE_DIR}/examples/" DESTINATION "${doc}/examples" ${ARGN}
+            FILES_MATCHING PATTERN "*.txt" PATTERN "*.csv" PATTERN "*.dat" PATTERN "expected" EXCLUDE)
+    endif()
+    install(FILES "${PROJECT_SOURCE_DIR}/README.md" "${PROJECT_SOURCE_DIR}/LICENSE" DESTINATION "${doc}" ${ARGN})
+    install(CODE "set(DRELMOX_SUMS_FOLDER \"${module}\")
+        include(\"${PROJECT_SOURCE_DIR}/cmake/InstallSums.cmake\")" ${ARGN})
+endfunction()
 
-# Runs last: the checksum list, of every file but itself.
-install(CODE "
-    set(root \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\")
-    file(GLOB_RECURSE names LIST_DIRECTORIES false RELATIVE \"\${root}\" \"\${root}/*\")
-    list(REMOVE_ITEM names SHA256SUMS)
-    list(SORT names)
-    set(sums \"\")
-    foreach(name IN LISTS names)
-        file(SHA256 \"\${root}/\${name}\" sum)
-        string(APPEND sums \"\${sum}  \${name}\\n\")
-    endforeach()
-    file(WRITE \"\${root}/SHA256SUMS\" \"\${sums}\")
-")
+drelmox_install_layout("${CMAKE_INSTALL_BINDIR}" "${DRELMOX_MODULE_INSTALL_DIR}" "${CMAKE_INSTALL_DOCDIR}"
+    "${CMAKE_INSTALL_MANDIR}")
+drelmox_install_layout(. . . share/man COMPONENT package EXCLUDE_FROM_ALL)
 
 find_package(Python3 COMPONENTS Interpreter QUIET)
 if(Python3_FOUND)
@@ -59,5 +62,6 @@ set(CPACK_PACKAGE_VENDOR "The drelmox developers")
 set(CPACK_PACKAGE_FILE_NAME "drelmox-${PROJECT_VERSION}-${CPACK_SYSTEM_NAME}")
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 set(CPACK_STRIP_FILES OFF)
+set(CPACK_INSTALL_CMAKE_PROJECTS "${PROJECT_BINARY_DIR};${PROJECT_NAME};package;/")
 set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
 include(CPack)

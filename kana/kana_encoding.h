@@ -208,16 +208,27 @@ constexpr const kana_form &kana_form_of(kana_encoding e)
                                         : kana_form_sjis;
 }
 
-// A table in the pointer layout the lookup walks (kana_lookup), at compile
-// time: entry r points at row r's slot of `slots`.  At run time a call's
-// table is filled by kana_table_fill (kana_table.h), out of line, so that no
-// copy of a filled table is kept in the module.
+// Entry r of `table` at slot r of `slots`, row by row (an address into one
+// row's slot, so that it holds at compile time too).
 template <int32_t Width>
-constexpr kana_table kana_table_over(const uint8_t (&slots)[KANA_ROW_COUNT][Width], int32_t unit_width)
+constexpr void kana_point_rows(kana_table *table, const uint8_t (&slots)[KANA_ROW_COUNT][Width])
 {
-    kana_table t{};
     for (int32_t r = 0; r < KANA_ROW_COUNT; r++)
-        t.entries[r] = &slots[r][0];
-    t.unit_width = unit_width;
-    return t;
+        table->entries[r] = &slots[r][0];
+}
+
+// Fills every field of `table` for the encoding `e`: entry r points at row
+// r's slot in e's byte table, and the unit width is e's.  The one choice of
+// the byte table: the lookup's index is derived through it at compile time,
+// the format routine fills its table with it where the host's answers within
+// a call disagree, and the plain form of the routine with every call.
+constexpr void kana_table_build(kana_table *table, kana_encoding e)
+{
+    if (e == kana_encoding::euc_jp)
+        kana_point_rows(table, kana_bytes_euc);
+    else if (e == kana_encoding::ebcdic)
+        kana_point_rows(table, kana_bytes_ebcdic);
+    else
+        kana_point_rows(table, kana_bytes_sjis);
+    table->unit_width = kana_form_of(e).unit_width;
 }

@@ -244,8 +244,8 @@ inline call_limits limits_of(const format_call *call)
 
 // One step by the segmentation rule itself and then the lookup, for the
 // step's answers at p, writing at out: every step the one-step tables do
-// not take.  In a scan whose call and table answers agree (Agreed), the
-// table is Table's and `walked` is null; otherwise `walked` is the table in
+// not take.  In a scan whose lookup and table encodings agree (Agreed),
+// the table is Table's and `walked` is null; otherwise `walked` is the table in
 // the pointer layout.  Out of line, so that the scan keeps
 // its own values in registers across the host calls (34 instructions a
 // value less on the Shift-JIS corpus).
@@ -260,7 +260,7 @@ template <kana_encoding Table, bool Agreed>
     const int32_t w = Agreed ? kana_form_of(Table).unit_width : walked->unit_width;
     const auto remaining = static_cast<int32_t>(end - p);
     const auto left = static_cast<int32_t>(out_end - out);
-    const int32_t units = kana_segment(step.dbcs, step.encoding(), w, p, remaining);
+    const int32_t units = kana_unit_count(step.dbcs, step.encoding(), w, p, remaining);
     int32_t row = -1;
     int32_t length = units == -1 ? 1 : w;
     const bool whole = units < -1;
@@ -281,11 +281,11 @@ template <kana_encoding Table, bool Agreed>
             // The step's answer leaves the table's: the walk itself.
             kana_table table;
             if (Agreed)
-                kana_table_fill(&table, Table);
+                kana_table_build(&table, Table);
             uint8_t key[KEY_SIZE];
             std::memset(key, BLANK, sizeof key);
             std::memcpy(key, p, static_cast<size_t>(units * w));
-            row = kana_lookup(dbcs_type_of(lookup_encoding), units, key, Agreed ? &table : walked);
+            row = kana_lookup(lookup_encoding, units, key, Agreed ? &table : walked);
         }
     }
     if (row >= 0) {
@@ -312,8 +312,8 @@ template <kana_encoding Table, bool Agreed>
 // The scan of one call over the n > 0 bytes of the value before the scan limit
 // into the room bytes of the field: each syllable found spelt in romaji,
 // every other byte copied, multi-byte characters whole.  Compiled once for
-// each table encoding with the call's answer agreeing (Agreed), and once for
-// a call whose two answers are apart; Roomy where the field has room for the
+// each table encoding with the lookup's encoding agreeing (Agreed), and once
+// for a call whose two encodings are apart; Roomy where the field has room for the
 // most the value can become, so that no step needs to look at the room
 // left.  Returns the end of the text written; past it the field holds only
 // blanks.
@@ -435,8 +435,8 @@ uint8_t *scan(const format_call *call, kana_encoding lookup_encoding, const kana
     return out;
 }
 
-// The scans of a call whose two answers agree on table encoding E: the
-// lookup's answer decides only whether the first unit is compared on two
+// The scans of a call whose two encodings agree on table encoding E: the
+// lookup's encoding decides only whether the first unit is compared on two
 // bytes (EUC-JP) or one, as E's does.
 template <kana_encoding E>
 uint8_t *scan_agreed(const format_call *call, int32_t n, int32_t room)
@@ -451,28 +451,50 @@ uint8_t *scan_agreed(const format_call *call, int32_t n, int32_t room)
     return roomy ? scan<E, true, true>(call, E, nullptr, n, room) : scan<E, true, false>(call, E, nullptr, n, room);
 }
 
-// The scan of a call whose lookup and table answers differ on EUC-JP: the
+// The call's encoding: what the host's first two answers to SETTING_DBCS_TYPE
+// decide (kana_format.h says what each decides), each answer turned into an
+// encoding where it is read.  Kept as answered, as the step's answers are
+// (kana_step_answers), so that a test of either against one encoding stays
+// one comparison of the answer: 8 instructions a value less than turning
+// both into encodings first.
+struct call_encoding {
+    int32_t lookup_answer;  // the first answer
+    int32_t table_answer;   // the second
+
+    constexpr kana_encoding lookup() const { return encoding_of_dbcs_type(lookup_answer); }
+    constexpr kana_encoding table() const { return encoding_of_dbcs_type(table_answer); }
+};
+
+// The call's two queries, in the order the host sees them: the one place
+// where they are made.  What they give decides which scan runs, and is what
+// the scans are given.
+inline call_encoding ask_call_encoding()
+{
+    const int32_t lookup = host_setting_int(SETTING_DBCS_TYPE);
+    const int32_t table = host_setting_int(SETTING_DBCS_TYPE);
+    return {lookup, table};
+}
+
+// The scan of a call whose lookup and table encodings differ on EUC-JP: the
 // plain step throughout, over the table in the pointer layout.  Out of line,
 // so that the common call keeps no table in its frame (with the agreed
-// scans' lookup answer taken from their table: 7 to 12 instructions a value
-// less in every encoding).
-[[gnu::noinline]] uint8_t *scan_apart(const format_call *call, int32_t lookup_answer, int32_t table_answer,
-                                      int32_t n, int32_t room)
+// scans' lookup encoding taken from their table: 7 to 12 instructions a
+// value less in every encoding).  The call's encoding comes by reference:
+// by value, in one register, it was packed there on every call (5
+// instructions a value more).
+[[gnu::noinline]] uint8_t *scan_apart(const format_call *call, const call_encoding &encoding, int32_t n,
+                                      int32_t room)
 {
     kana_table walked;
-    kana_table_fill(&walked, encoding_of_dbcs_type(table_answer));
-    return scan<kana_encoding::sjis, false, false>(call, encoding_of_dbcs_type(lookup_answer), &walked, n, room);
+    kana_table_build(&walked, encoding.table());
+    return scan<kana_encoding::sjis, false, false>(call, encoding.lookup(), &walked, n, room);
 }
 
 }  // namespace
 
 int32_t kana_format(format_call *call)
 {
-    // The lookup's answer and the table's, kept as answered until they are
-    // compared (kana_format.h says what each decides): 8 instructions a
-    // value less than turning both into encodings first.
-    const int32_t lookup_answer = host_setting_int(SETTING_DBCS_TYPE);
-    const int32_t table_answer = host_setting_int(SETTING_DBCS_TYPE);
+    const call_encoding encoding = ask_call_encoding();
 
     // The scan limit and the room are taken before the field is written.
     const call_limits limits = limits_of(call);
@@ -485,18 +507,18 @@ int32_t kana_format(format_call *call)
     }
     // Here the width is positive, and so is the room but for an empty field.
 
-    // The lookup's answer decides only whether the first unit is compared on
-    // two bytes (EUC-JP) or one, so it agrees with the table's where both
-    // are EUC-JP or neither is.
+    // The lookup's encoding decides only whether the first unit is compared
+    // on two bytes (EUC-JP) or one, so it agrees with the table's where both
+    // are EUC-JP or neither is.  The table's is taken first: gcc then tests
+    // it first (3 instructions a value less on the Shift-JIS corpus).
     uint8_t *written;
-    const kana_encoding table_encoding = encoding_of_dbcs_type(table_answer);
-    const bool lookup_euc = encoding_of_dbcs_type(lookup_answer) == kana_encoding::euc_jp;
-    if (table_encoding == kana_encoding::euc_jp)
-        written = lookup_euc ? scan_agreed<kana_encoding::euc_jp>(call, n, room)
-                             : scan_apart(call, lookup_answer, table_answer, n, room);
+    const kana_encoding table = encoding.table();
+    const bool lookup_euc = encoding.lookup() == kana_encoding::euc_jp;
+    if (table == kana_encoding::euc_jp)
+        written = lookup_euc ? scan_agreed<kana_encoding::euc_jp>(call, n, room) : scan_apart(call, encoding, n, room);
     else if (lookup_euc)
-        written = scan_apart(call, lookup_answer, table_answer, n, room);
-    else if (table_encoding == kana_encoding::ebcdic)
+        written = scan_apart(call, encoding, n, room);
+    else if (table == kana_encoding::ebcdic)
         written = scan_agreed<kana_encoding::ebcdic>(call, n, room);
     else
         written = scan_agreed<kana_encoding::sjis>(call, n, room);

@@ -46,9 +46,9 @@ struct kana_lookup_index {
 
 // Finds the row for the `count` units (count * unit_width bytes) at `key`:
 // a straight walk over the table's entries in row order.  `encoding` is the
-// SETTING_DBCS_TYPE value of the call: DBCS_TYPE_EUC compares the first unit
-// on both its bytes, any other value on one; of later units only the kana
-// byte is compared.  A one-unit syllable takes the first matching row, a two-
+// lookup's encoding of the call, as the format routine's first answer gave
+// it: EUC-JP compares the first unit on both its bytes, the others on one;
+// of later units only the kana byte is compared.  A one-unit syllable takes the first matching row, a two-
 // or three-unit syllable the last.  Returns the row, or -1 when no row
 // matches or `count` is not 1 to 3.
 //
@@ -57,11 +57,11 @@ struct kana_lookup_index {
 // one-step tables of kana_syllable.h, derived from the index.  The loop
 // walks only where the host's answers within one call leave the encoding
 // and the table apart.
-constexpr int32_t kana_lookup(int32_t encoding, int32_t count, const uint8_t *key,
+constexpr int32_t kana_lookup(kana_encoding encoding, int32_t count, const uint8_t *key,
                               const kana_table *table)
 {
     const int32_t w = table->unit_width;
-    const bool euc = encoding_of_dbcs_type(encoding) == kana_encoding::euc_jp;
+    const bool euc = encoding == kana_encoding::euc_jp;
     int32_t found = -1;
     for (int32_t r = 0; r < KANA_ROW_COUNT; r++) {
         const uint8_t *p = table->entries[r];
@@ -89,7 +89,8 @@ constexpr int32_t kana_lookup(int32_t encoding, int32_t count, const uint8_t *ke
 constexpr kana_lookup_index kana_derive_index()
 {
     kana_lookup_index x{};
-    const kana_table table = kana_table_over(kana_bytes_sjis, 1);
+    kana_table table{};
+    kana_table_build(&table, kana_encoding::sjis);
     const kana_table *view = &table;
     auto unit = [](int32_t code) { return static_cast<uint8_t>(code == 0 ? 0 : 0xA0 + code); };
     bool first[KANA_CODES] = {};
@@ -104,12 +105,12 @@ constexpr kana_lookup_index kana_derive_index()
         if (!first[c1])
             continue;
         const uint8_t one[1] = {unit(c1)};
-        x.one[c1] = static_cast<uint8_t>(kana_lookup(dbcs_type_of(kana_encoding::sjis), 1, one, view) + 1);
+        x.one[c1] = static_cast<uint8_t>(kana_lookup(kana_encoding::sjis, 1, one, view) + 1);
         for (int32_t c2 = 0; c2 < KANA_CODES; c2++) {
             if (!second[c2])
                 continue;
             const uint8_t two[2] = {unit(c1), unit(c2)};
-            x.two[c1][c2] = static_cast<uint8_t>(kana_lookup(dbcs_type_of(kana_encoding::sjis), 2, two, view) + 1);
+            x.two[c1][c2] = static_cast<uint8_t>(kana_lookup(kana_encoding::sjis, 2, two, view) + 1);
         }
     }
     for (const kana_row &row : kana_syllables) {
@@ -125,7 +126,7 @@ constexpr kana_lookup_index kana_derive_index()
         for (int32_t c3 = 1; c3 < KANA_CODES; c3++) {
             const uint8_t three[3] = {unit(c1), unit(c2), unit(c3)};
             x.three[x.prefixes][c3] =
-                static_cast<uint8_t>(kana_lookup(dbcs_type_of(kana_encoding::sjis), 3, three, view) + 1);
+                static_cast<uint8_t>(kana_lookup(kana_encoding::sjis, 3, three, view) + 1);
         }
     }
     return x;

@@ -3,18 +3,17 @@
 // classes, or, in double-byte mode, a multi-byte character (or an EBCDIC
 // double-byte section) that is passed through whole.
 //
-// kana_segment is the one definition of the rule, for settings already asked
-// for; kana_unit_count adds the two setting queries; the format loop and the
-// one-step tables of kana_syllable.h are built from its two halves,
-// kana_piece_length and kana_joined_units.  The definitions stand here,
-// inline, so that the format loop compiles them in place.
+// kana_unit_count is the one definition of the rule, for the step's answers
+// as kana_ask_step_answers asks for them; the format loop and the one-step
+// tables of kana_syllable.h are built from its two halves, kana_piece_length
+// and kana_joined_units.  The definitions stand here, inline, so that the
+// format loop compiles them in place.
 #pragma once
 
 #include <cstdint>
 
 #include "host/host.h"
 #include "kana/kana_encoding.h"
-#include "kana/kana_table.h"
 
 // Whether a multi-byte piece may start with byte b in `e`: the first test of
 // kana_piece_length.
@@ -117,8 +116,8 @@ constexpr int32_t kana_joined_units(uint8_t dbcs, kana_encoding e, int32_t w, co
 //               above `remaining` when the piece reaches past the limit.
 // A result of 2 or 3 always fits before the limit; 1 may not in EUC-JP when
 // a lone byte is left.  No byte at or beyond the scan limit is read.
-constexpr int32_t kana_segment(uint8_t dbcs, kana_encoding e, int32_t w, const uint8_t *p,
-                               int32_t remaining)
+constexpr int32_t kana_unit_count(uint8_t dbcs, kana_encoding e, int32_t w, const uint8_t *p,
+                                  int32_t remaining)
 {
     // In EUC-JP a byte below 80 is a character of its own, whatever the mode.
     if (e == kana_encoding::euc_jp && p[0] < 0x80)
@@ -150,15 +149,4 @@ inline kana_step_answers kana_ask_step_answers()
     const uint8_t dbcs = host_setting_byte(SETTING_DBCS);
     const int32_t dbcs_type = host_setting_int(SETTING_DBCS_TYPE);
     return {dbcs, dbcs_type};
-}
-
-// kana_segment for the unit at input[position], with `remaining` bytes (at
-// least 1) before the scan limit, the unit width of `table` and the step's
-// answers asked for anew at every call.  The format loop makes the same
-// queries and applies the same rule itself (kana_format.cpp).
-inline int32_t kana_unit_count(const kana_table *table, const uint8_t *input, int32_t position,
-                               int32_t remaining)
-{
-    const kana_step_answers step = kana_ask_step_answers();
-    return kana_segment(step.dbcs, step.encoding(), table->unit_width, input + position, remaining);
 }

@@ -1,7 +1,7 @@
 // One step of the scan in an encoding the lookup index describes: the
 // segmentation and the lookup at once, for double-byte mode on.
 //
-// The segmentation with the mode on (kana_segment) and the lookup
+// The segmentation with the mode on (kana_unit_count) and the lookup
 // (kana_lookup_coded) decide what the scan does at a position from its
 // first two units, and from the third only after one of the few pairs that
 // may take one (ｳ ｷ ｼ ﾁ ﾋ and a sound mark).  So one table indexed by the kana
@@ -107,7 +107,7 @@ static_assert(kana_classes_follow_codes(kana_codes_sjis, kana_classes_jis) &&
 
 // The thirds: for each pair of codes c1 c2 whether the pair takes a third,
 // and for each code of a third 0 (it does not join) or 1 << 8 | row + 1 of
-// the three.  Found by running kana_segment and kana_lookup_coded on a unit
+// the three.  Found by running kana_unit_count and kana_lookup_coded on a unit
 // of every code.  Past the first two units the segmentation reads a unit
 // only for its classes and the lookup only for its code, and the classes
 // agree for all bytes of one code (kana_classes_follow_codes).  The rule
@@ -132,13 +132,13 @@ constexpr kana_thirds_derived kana_derive_thirds()
             if (bytes.of[c2] == -1)
                 continue;
             const uint8_t p[2] = {static_cast<uint8_t>(bytes.of[c1]), static_cast<uint8_t>(bytes.of[c2])};
-            if (kana_segment(1, Encoding, 1, p, 2) != 2)
+            if (kana_unit_count(1, Encoding, 1, p, 2) != 2)
                 continue;
             for (int32_t c3 = 0; c3 < KANA_CODES; c3++) {
                 if (bytes.of[c3] == -1)
                     continue;
                 const uint8_t q[3] = {p[0], p[1], static_cast<uint8_t>(bytes.of[c3])};
-                if (kana_segment(1, Encoding, 1, q, 3) != 3)
+                if (kana_unit_count(1, Encoding, 1, q, 3) != 3)
                     continue;
                 uint8_t &block = t.numbers.block[c1][c2];
                 if (block == 0) {
@@ -201,7 +201,7 @@ template <kana_encoding Encoding>
 inline constexpr kana_key_bytes kana_second_bytes_of = kana_derive_second_bytes<Encoding>();
 
 // The entries of the step table for one first byte b1, found by running
-// kana_segment and kana_lookup_coded on b1 and a second byte of each key.
+// kana_unit_count and kana_lookup_coded on b1 and a second byte of each key.
 struct kana_step_row {
     uint16_t of[256];
 };
@@ -218,7 +218,7 @@ constexpr kana_step_row kana_derive_step_row()
             continue;
         const auto b2 = static_cast<uint8_t>(second.byte[key]);
         const uint8_t p[2] = {static_cast<uint8_t>(B1), b2};
-        const int32_t s = kana_segment(1, Encoding, 1, p, 2);
+        const int32_t s = kana_unit_count(1, Encoding, 1, p, 2);
         uint32_t e = 0;
         if (s == -1) {
             e = KANA_STEP_COPY | 1 << KANA_STEP_UNITS_SHIFT;
@@ -379,7 +379,7 @@ static_assert(kana_step_at(kana_steps_jis, 0xB7, 0xAC) == (18 | 2 << 8) &&
 // EUC-JP, a first byte other than SS2: no row can start there, so the step
 // copies the byte (below 80) or the two bytes of a character, or leaves a
 // piece (SS3) to the plain step.  The bytes copied for each first byte, 0
-// for the plain step; found by running kana_segment on each first byte
+// for the plain step; found by running kana_unit_count on each first byte
 // before a two-byte character.
 struct kana_euc_other_table {
     uint8_t length[256];
@@ -390,7 +390,7 @@ constexpr kana_euc_other_table kana_derive_euc_other()
     kana_euc_other_table t{};
     for (int32_t b = 0; b < 256; b++) {
         const uint8_t p[4] = {static_cast<uint8_t>(b), 0xA4, 0xA2, 0xA4};
-        const int32_t s = kana_segment(1, kana_encoding::euc_jp, 2, p, 4);
+        const int32_t s = kana_unit_count(1, kana_encoding::euc_jp, 2, p, 4);
         t.length[b] = static_cast<uint8_t>(s < -1 ? 0 : s == -1 ? 1 : 2);
     }
     return t;
@@ -478,7 +478,7 @@ inline uint32_t kana_step_entry(const uint8_t *p, const uint8_t *last)
 
 // What a step with one of KANA_STEP_RARE in its entry does, but for
 // KANA_STEP_PLAIN: the row found (or -1, the bytes copied unchanged) and the
-// bytes of the input it takes.  The same as kana_segment followed by
+// bytes of the input it takes.  The same as kana_unit_count followed by
 // kana_lookup_coded.
 struct kana_step {
     int32_t row;

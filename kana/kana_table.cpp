@@ -1,8 +1,5 @@
-// The per-call table of the syllable rows, and the checks on the table's data.
+// The checks on the syllable table's data.
 #include "kana/kana_table.h"
-
-#include "host/host.h"
-#include "kana/kana_encoding.h"
 
 namespace {
 
@@ -88,26 +85,3 @@ static_assert(kana_bytes_ebcdic[0][0] == 0x9E && kana_bytes_ebcdic[0][1] == 0xBF
               kana_bytes_ebcdic[0][2] == 0x53 && kana_bytes_ebcdic[155][0] == 0x58);
 
 }  // namespace
-
-void kana_table_fill(kana_table *table, kana_encoding e)
-{
-    // The slots of each byte table lie one after the other.
-    const uint8_t *slots = &kana_bytes_sjis[0][0];
-    int32_t slot_width = KANA_SJIS_SLOT;
-    if (e == kana_encoding::euc_jp) {
-        slots = &kana_bytes_euc[0][0];
-        slot_width = KANA_EUC_SLOT;
-    } else if (e == kana_encoding::ebcdic) {
-        slots = &kana_bytes_ebcdic[0][0];
-        slot_width = KANA_EBCDIC_SLOT;
-    }
-    for (int32_t r = 0; r < KANA_ROW_COUNT; r++)
-        table->entries[r] = slots + r * slot_width;
-    table->unit_width = kana_form_of(e).unit_width;
-}
-
-int32_t kana_table_build(kana_table *table)
-{
-    kana_table_fill(table, encoding_of_dbcs_type(host_setting_int(SETTING_DBCS_TYPE)));
-    return 1;
-}

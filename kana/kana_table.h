@@ -266,19 +266,11 @@ inline constexpr const uint8_t (&kana_bytes_euc)[KANA_ROW_COUNT][KANA_EUC_SLOT] 
 inline constexpr const uint8_t (&kana_bytes_ebcdic)[KANA_ROW_COUNT][KANA_EBCDIC_SLOT] = kana_ebcdic_slots.slot;
 
 // The table of one call, in the layout the lookup walks: entry r points at
-// row r's slot in the byte table of the call's encoding.  The format routine
-// walks it only where the host's answers within a call disagree; everything
-// else reads the encoding's description (kana_encoding.h).
+// row r's slot in the byte table of the call's encoding.  kana_table_build
+// (kana_encoding.h) fills it.  The format routine walks it only where the
+// host's answers within a call disagree; everything else reads the
+// encoding's description (kana_encoding.h).
 struct kana_table {
     const uint8_t *entries[KANA_ROW_COUNT];  // entry r: slot r of the active byte table
     int32_t unit_width;                      // bytes per unit: 1, or 2 in EUC-JP
 };
-
-// Fills every field of `table` for the encoding `e`: 156 entry stores.  The
-// format routine fills a table only where the host's answers within a call
-// disagree.
-void kana_table_fill(kana_table *table, kana_encoding e);
-
-// Asks the host for SETTING_DBCS_TYPE and fills every field of `table` for
-// that encoding.  Returns 1: there is no failure.
-int32_t kana_table_build(kana_table *table);

@@ -744,8 +744,11 @@ bool begins_with(const uint8_t *bytes, uint64_t length, const char *magic, size_
 
 std::string module_file_fault(const std::string &path)
 {
-    std::error_code ignored;
-    if (std::filesystem::is_directory(file_path(path), ignored))
+    std::error_code failed;
+    const std::filesystem::file_status status = std::filesystem::status(file_path(path), failed);
+    if (status.type() == std::filesystem::file_type::not_found)
+        return NO_SUCH_FILE;
+    if (status.type() == std::filesystem::file_type::directory)
         return "it is a folder, not a module file";
     file_reader f(path);
     if (!f.open())

@@ -161,9 +161,13 @@ inline constexpr uint16_t COFF_DLL = 0x2000;
 inline constexpr uint16_t OPTIONAL_PE32 = 0x10B;
 inline constexpr uint16_t OPTIONAL_PE32_PLUS = 0x20B;
 
+// The fault of a path that names no file.
+inline constexpr const char *NO_SUCH_FILE = "no such file";
+
 // What keeps the file at `path` from loading as a module on this system, as
-// a sentence ("the file is cut short (35692 bytes): ..."); empty when its
-// headers are sound, and when it cannot be opened, which the loader reports.
+// a sentence ("the file is cut short (35692 bytes): ..."), or NO_SUCH_FILE;
+// empty when its headers are sound, and when it is there but cannot be
+// opened, which the loader reports.
 std::string module_file_fault(const std::string &path);
 
 }  // namespace standin

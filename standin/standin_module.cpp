@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <string_view>
 #include <vector>
 
 namespace standin {
@@ -63,14 +64,20 @@ bool module::open(const std::string &path)
     return true;
 }
 
-std::string default_module_path()
+namespace {
+
+constexpr const char *MODULE_NAME = "drelmox.dll";
+
+std::string program_folder()
 {
     std::wstring buffer(32768, L'\0');  // the longest path Windows has
     const DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
     const std::string path = to_utf8(std::wstring_view(buffer).substr(0, n));
     size_t slash = path.find_last_of("\\/");
-    return path.substr(0, slash + 1) + "drelmox.dll";
+    return path.substr(0, slash + 1);
 }
+
+}  // namespace
 
 #else
 
@@ -121,8 +128,14 @@ bool module::open(const std::string &path)
 {
     handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle_ == nullptr) {
-        const char *why = dlerror();
-        error_ = "cannot load " + path + ": " + (why != nullptr ? why : "unknown error");
+        // dlerror() names the file first ("PATH: cannot open ..."): named
+        // once, here.
+        const char *said = dlerror();
+        std::string_view why = said != nullptr ? said : "unknown error";
+        if (why.size() > path.size() + 2 && why.substr(0, path.size()) == path &&
+            why.substr(path.size(), 2) == ": ")
+            why.remove_prefix(path.size() + 2);
+        error_ = "cannot load " + path + ": " + std::string(why);
         return false;
     }
     find_span();
@@ -135,17 +148,36 @@ bool module::open(const std::string &path)
     return true;
 }
 
-std::string default_module_path()
+namespace {
+
+constexpr const char *MODULE_NAME = "drelmox.so";
+
+std::string program_folder()
 {
     std::vector<char> buffer(4096);
     ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
     std::string path = n > 0 ? std::string(buffer.data(), static_cast<size_t>(n)) : std::string();
     size_t slash = path.find_last_of('/');
-    return (slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1)) +
-           "drelmox.so";
+    return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
 }
 
+}  // namespace
+
 #endif
+
+std::string default_module_path()
+{
+    const std::string beside = program_folder() + MODULE_NAME;
+    // Installed to a prefix, the module lies apart from the program
+    // (cmake/InstallDirs.cmake); in the build folder and the package, beside it.
+    constexpr std::string_view installed_from_program = DRELMOX_MODULE_FROM_PROGRAM;
+    std::error_code ignored;
+    if (installed_from_program.empty() || std::filesystem::exists(file_path(beside), ignored))
+        return beside;
+    const std::filesystem::path installed =
+        (file_path(program_folder()) / file_path(installed_from_program) / MODULE_NAME).lexically_normal();
+    return std::filesystem::exists(installed, ignored) ? file_name(installed) : beside;
+}
 
 bool module::load(const std::string &path)
 {

@@ -91,7 +91,9 @@ private:
     std::string error_;
 };
 
-// The module file built beside the running program (drelmox.so / drelmox.dll).
+// The module file beside the running program (drelmox.so / drelmox.dll), as
+// the build and the package lay it out; where none lies there, the one that
+// an install to a prefix put apart from the program, when it is there.
 std::string default_module_path();
 
 // What the host finds after mcn_main: the image, its one descriptor, the

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "host/host.h"
+#include "kana/kana_encoding.h"
 #include "kana/kana_lookup.h"
 #include "kana/kana_segment.h"
 #include "kana/kana_table.h"
@@ -11,31 +12,14 @@ namespace {
 
 constexpr uint8_t BLANK = 0x20;
 
-void plain_table_build(kana_table *table)
-{
-    const int32_t encoding = host_setting_int(SETTING_DBCS_TYPE);
-    const uint8_t *start = &kana_bytes_sjis[0][0];
-    int32_t slot = KANA_SJIS_SLOT;
-    table->unit_width = 1;
-    if (encoding == DBCS_TYPE_EBCDIC) {
-        start = &kana_bytes_ebcdic[0][0];
-        slot = KANA_EBCDIC_SLOT;
-    } else if (encoding == DBCS_TYPE_EUC) {
-        start = &kana_bytes_euc[0][0];
-        slot = KANA_EUC_SLOT;
-        table->unit_width = 2;
-    }
-    for (int32_t r = 0; r < KANA_ROW_COUNT; r++)
-        table->entries[r] = start + r * slot;
-}
-
 }  // namespace
 
 int32_t plain_format(format_call *call)
 {
-    const int32_t encoding = host_setting_int(SETTING_DBCS_TYPE);
+    // The lookup's answer, then the table's.
+    const kana_encoding encoding = encoding_of_dbcs_type(host_setting_int(SETTING_DBCS_TYPE));
     kana_table table;
-    plain_table_build(&table);
+    kana_table_build(&table, encoding_of_dbcs_type(host_setting_int(SETTING_DBCS_TYPE)));
     const int32_t w = table.unit_width;
     const int32_t field = call->output_length > 0 ? call->output_length : 0;
     const int32_t room = call->width < field ? call->width : field;
@@ -48,7 +32,8 @@ int32_t plain_format(format_call *call)
         const uint8_t *piece = call->input + i;
         int32_t piece_length = 1;
         int32_t consumed = 1;
-        const int32_t units = kana_unit_count(&table, call->input, i, n - i);
+        const kana_step_answers step = kana_ask_step_answers();
+        const int32_t units = kana_unit_count(step.dbcs, step.encoding(), w, call->input + i, n - i);
         if (units < -1) {
             // A multi-byte piece, whole; one that reaches past the scan limit
             // ends the scan where the width cut the value, and is the bytes

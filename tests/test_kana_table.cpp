@@ -1,9 +1,7 @@
 // The syllable table: its byte forms against the system's code-page
-// converters, and the per-call view kana_table_build fills from the host's
-// encoding setting.
+// converters, and the per-call view kana_table_build fills for the encoding
+// a SETTING_DBCS_TYPE answer selects.
 #include <gtest/gtest.h>
-
-#include "host_fixture.h"
 
 #include <climits>
 #include <cstring>
@@ -11,8 +9,8 @@
 #include <vector>
 
 #include "host/host.h"
+#include "kana/kana_encoding.h"
 #include "kana/kana_table.h"
-#include "standin/standin_host.h"
 
 #ifdef DRELMOX_CONVERTERS
 #include <iconv.h>
@@ -20,8 +18,6 @@
 #endif
 
 namespace {
-
-using kana_table_test = host_test;
 
 std::vector<uint8_t> bytes_at(const uint8_t *p, size_t n)
 {
@@ -35,7 +31,17 @@ struct view_case {
     int32_t unit_width;
 };
 
-TEST_F(kana_table_test, setting_selects_the_byte_table)
+// The answer as the format routine turns it into an encoding, and the table
+// filled for that encoding.
+kana_table built_for(int32_t setting)
+{
+    kana_table table;
+    std::memset(&table, 0xA5, sizeof table);
+    kana_table_build(&table, encoding_of_dbcs_type(setting));
+    return table;
+}
+
+TEST(kana_table, setting_selects_the_byte_table)
 {
     const view_case cases[] = {
         {0, kana_bytes_sjis[0], 4, 1},
@@ -47,33 +53,22 @@ TEST_F(kana_table_test, setting_selects_the_byte_table)
     };
     for (const view_case &c : cases) {
         SCOPED_TRACE("SETTING_DBCS_TYPE " + std::to_string(c.setting));
-        standin::set_dbcs_type(c.setting);
-        host.clear_calls();
-        kana_table table;
-        std::memset(&table, 0xA5, sizeof table);
-        EXPECT_EQ(kana_table_build(&table), 1);
+        const kana_table table = built_for(c.setting);
         EXPECT_EQ(table.unit_width, c.unit_width);
         for (int32_t r = 0; r < KANA_ROW_COUNT; r++)
             ASSERT_EQ(table.entries[r], c.start + r * c.slot) << "row " << r;
-        auto calls = host.calls();
-        ASSERT_EQ(calls.size(), 1u);
-        EXPECT_EQ(calls[0].kind, standin::call_kind::setting);
-        EXPECT_EQ(calls[0].first, SETTING_DBCS_TYPE);
     }
 }
 
-TEST_F(kana_table_test, entries_point_at_the_row_bytes)
+TEST(kana_table, entries_point_at_the_row_bytes)
 {
-    kana_table table;
-    standin::set_dbcs_type(DBCS_TYPE_EUC);
-    kana_table_build(&table);
+    kana_table table = built_for(DBCS_TYPE_EUC);
     EXPECT_EQ(bytes_at(table.entries[0], 7),
               (std::vector<uint8_t>{0x8E, 0xCB, 0x8E, 0xDF, 0x8E, 0xAC, 0x00}));
     EXPECT_EQ(bytes_at(table.entries[155], 7),
               (std::vector<uint8_t>{0x8E, 0xB0, 0x00, 0x00, 0x00, 0x00, 0x00}));
 
-    standin::set_dbcs_type(DBCS_TYPE_EBCDIC);
-    kana_table_build(&table);
+    table = built_for(DBCS_TYPE_EBCDIC);
     const std::vector<uint8_t> nn{0xBD, 0x00, 0x00, 0x00};
     EXPECT_EQ(bytes_at(table.entries[148], 4), nn);
     EXPECT_EQ(bytes_at(table.entries[154], 4), nn);
@@ -81,8 +76,7 @@ TEST_F(kana_table_test, entries_point_at_the_row_bytes)
     EXPECT_EQ(bytes_at(table.entries[137], 4), (std::vector<uint8_t>{0x46, 0x00, 0x00, 0x00}));
     EXPECT_EQ(bytes_at(table.entries[0], 4), (std::vector<uint8_t>{0x9E, 0xBF, 0x53, 0x00}));
 
-    standin::set_dbcs_type(DBCS_TYPE_SJIS);
-    kana_table_build(&table);
+    table = built_for(DBCS_TYPE_SJIS);
     EXPECT_EQ(bytes_at(table.entries[0], 4), (std::vector<uint8_t>{0xCB, 0xDF, 0xAC, 0x00}));
     EXPECT_EQ(bytes_at(table.entries[155], 4), (std::vector<uint8_t>{0xB0, 0x00, 0x00, 0x00}));
 }

@@ -3,8 +3,6 @@
 // every key that can make a difference.
 #include <gtest/gtest.h>
 
-#include "host_fixture.h"
-
 #include <cstring>
 #include <string>
 #include <vector>
@@ -15,15 +13,14 @@
 #include "kana/kana_segment.h"
 #include "kana/kana_syllable.h"
 #include "kana/kana_table.h"
-#include "standin/standin_host.h"
 
 namespace {
 
 // The lookup through the compile-time index, for the three tables the build
 // gives; any other table is walked, the index not describing it.
-int32_t index_lookup(int32_t encoding, int32_t count, const uint8_t *key, const kana_table *table)
+int32_t index_lookup(kana_encoding encoding, int32_t count, const uint8_t *key, const kana_table *table)
 {
-    const bool euc = encoding == DBCS_TYPE_EUC;
+    const bool euc = encoding == kana_encoding::euc_jp;
     const kana_code_map *codes = nullptr;
     if (table->entries[0] == kana_bytes_sjis[0] && table->unit_width == 1 && !euc)
         codes = &kana_codes_sjis;
@@ -38,16 +35,17 @@ int32_t index_lookup(int32_t encoding, int32_t count, const uint8_t *key, const 
     return kana_lookup_coded(codes, count, key, table->unit_width);
 }
 
-class lookup : public host_test {
-protected:
-    kana_table built(int32_t setting)
-    {
-        standin::set_dbcs_type(setting);
-        kana_table table;
-        kana_table_build(&table);
-        return table;
-    }
+// The table for a SETTING_DBCS_TYPE answer, turned into an encoding as the
+// format routine turns it.
+kana_table built(int32_t setting)
+{
+    kana_table table;
+    kana_table_build(&table, encoding_of_dbcs_type(setting));
+    return table;
+}
 
+class lookup : public ::testing::Test {
+protected:
     // The key for JIS X 0201 units in the encoding's form, ending right before
     // an unreadable page.
     int32_t find(int32_t encoding, const std::vector<uint8_t> &jis)
@@ -64,7 +62,7 @@ protected:
     int32_t find_bytes(int32_t encoding, int32_t count, const std::vector<uint8_t> &key)
     {
         kana_table table = built(encoding);
-        return kana_lookup(encoding, count, guard.place(key.data(), key.size()), &table);
+        return kana_lookup(encoding_of_dbcs_type(encoding), count, guard.place(key.data(), key.size()), &table);
     }
 
     guarded_memory guard{64};
@@ -118,13 +116,13 @@ TEST_F(lookup, encoding_specific_keys)
     EXPECT_EQ(find_bytes(DBCS_TYPE_SJIS, 1, {0x20}), -1);
 }
 
-TEST_F(lookup, count_outside_one_to_three_finds_nothing)
+TEST(lookup_count, outside_one_to_three_finds_nothing)
 {
     const uint8_t key[10] = {0xBC, 0xDE, 0xAC, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20};
     for (int32_t encoding : {DBCS_TYPE_SJIS, DBCS_TYPE_EBCDIC, DBCS_TYPE_EUC}) {
         kana_table table = built(encoding);
         for (int32_t count : {0, 4, -1, 7})
-            EXPECT_EQ(kana_lookup(encoding, count, key, &table), -1) << count;
+            EXPECT_EQ(kana_lookup(encoding_of_dbcs_type(encoding), count, key, &table), -1) << count;
     }
 }
 
@@ -152,7 +150,7 @@ std::vector<uint8_t> bytes_that_matter(const kana_table &table)
 }
 
 struct equality_checker {
-    int32_t encoding;
+    kana_encoding encoding;
     const kana_table *table;
     int32_t failures = 0;
     int64_t keys = 0;
@@ -166,7 +164,7 @@ struct equality_checker {
             ::testing::Message bytes;
             for (int32_t i = 0; i < count * table->unit_width; i++)
                 bytes << " " << int{key[i]};
-            ADD_FAILURE() << "encoding " << encoding << " count " << count << " key" << bytes
+            ADD_FAILURE() << "encoding " << dbcs_type_of(encoding) << " count " << count << " key" << bytes
                           << ": index " << fast << ", walk " << walk;
         }
     }
@@ -228,7 +226,7 @@ struct pairing {
     int32_t encoding;  // the lookups are made with this
 };
 
-TEST_F(lookup, index_equals_the_walk_for_every_key)
+TEST(lookup_index, equals_the_walk_for_every_key)
 {
     // The agreeing pairs the format routine makes, and the pairs a host that
     // changes the setting between the routine's two reads would make.
@@ -238,7 +236,7 @@ TEST_F(lookup, index_equals_the_walk_for_every_key)
     for (const pairing &p : pairings) {
         SCOPED_TRACE(::testing::Message() << "table " << p.setting << ", encoding " << p.encoding);
         kana_table table = built(p.setting);
-        equality_checker checker{p.encoding, &table};
+        equality_checker checker{encoding_of_dbcs_type(p.encoding), &table};
         checker.all_keys(bytes_that_matter(table));
         EXPECT_EQ(checker.failures, 0);
         EXPECT_GT(checker.keys, 65536);
@@ -246,7 +244,7 @@ TEST_F(lookup, index_equals_the_walk_for_every_key)
 }
 
 // A table the build did not make is searched row by row.
-TEST_F(lookup, table_of_other_bytes_is_walked)
+TEST(lookup_index, table_of_other_bytes_is_walked)
 {
     static uint8_t copy[KANA_ROW_COUNT][KANA_SJIS_SLOT];
     std::memcpy(copy, kana_bytes_sjis, sizeof copy);
@@ -257,9 +255,9 @@ TEST_F(lookup, table_of_other_bytes_is_walked)
     table.unit_width = 1;
     const uint8_t a[1] = {0x41};
     const uint8_t shi[1] = {0xBC};
-    EXPECT_EQ(kana_lookup(DBCS_TYPE_SJIS, 1, a, &table), 55);
-    EXPECT_EQ(kana_lookup(DBCS_TYPE_SJIS, 1, shi, &table), 104);
-    equality_checker checker{DBCS_TYPE_SJIS, &table};
+    EXPECT_EQ(kana_lookup(kana_encoding::sjis, 1, a, &table), 55);
+    EXPECT_EQ(kana_lookup(kana_encoding::sjis, 1, shi, &table), 104);
+    equality_checker checker{kana_encoding::sjis, &table};
     checker.all_keys(bytes_that_matter(table));
     EXPECT_EQ(checker.failures, 0);
 }
@@ -276,7 +274,7 @@ struct plain_result {
 plain_result plain_step(kana_encoding encoding, const uint8_t *p, int32_t remaining)
 {
     const int32_t w = kana_form_of(encoding).unit_width;
-    const int32_t s = kana_segment(1, encoding, w, p, remaining);
+    const int32_t s = kana_unit_count(1, encoding, w, p, remaining);
     if (s == -1)
         return {-1, 1};
     if (s < -1)
@@ -306,7 +304,7 @@ int32_t one_step_failures()
     for (int32_t b1 = 0; b1 < 256; b1++)
         for (int32_t b2 = 0; b2 < 256; b2++) {
             const uint8_t first[2] = {static_cast<uint8_t>(b1), static_cast<uint8_t>(b2)};
-            const bool thirds = kana_segment(1, kana_form_of(Encoding).steps, 1, first, 2) == 2;
+            const bool thirds = kana_unit_count(1, kana_form_of(Encoding).steps, 1, first, 2) == 2;
             const std::vector<uint8_t> third_bytes = thirds ? every : std::vector<uint8_t>(std::begin(few), std::end(few));
             for (uint8_t b3 : third_bytes)
                 for (int32_t ss2 = 0; ss2 < (w == 2 ? 4 : 1); ss2++)

@@ -443,13 +443,14 @@ TEST_F(copies, empty_text_and_folder)
     EXPECT_NE(m.error().find("it is a folder, not a module file"), std::string::npos) << m.error();
 }
 
-// The absent file is left to the system loader, which says so.
-TEST_F(copies, a_missing_file_is_the_loaders_to_report)
+// An absent file is said to be missing, and named once.
+TEST_F(copies, a_missing_file_is_named_once)
 {
-    EXPECT_EQ(standin::module_file_fault((folder_ / "absent").string()), "");
+    const std::string absent = (folder_ / "absent").string();
+    EXPECT_EQ(standin::module_file_fault(absent), standin::NO_SUCH_FILE);
     standin::module m;
-    EXPECT_FALSE(m.load((folder_ / "absent").string()));
-    EXPECT_NE(m.error().find("cannot load"), std::string::npos) << m.error();
+    EXPECT_FALSE(m.load(absent));
+    EXPECT_EQ(m.error(), "cannot load " + absent + ": no such file");
 }
 
 }  // namespace

@@ -1,36 +1,35 @@
 // Segmentation: how many units form the syllable at a position, for each
 // encoding and mode, with the input ending right before an unreadable page
-// so that a read at or past the scan limit faults.
+// so that a read at or past the scan limit faults.  The queries that give
+// the step's answers are the format routine's, and are tested through it
+// (test_format, test_format_plain).
 #include <gtest/gtest.h>
-
-#include "host_fixture.h"
 
 #include <string>
 #include <vector>
 
 #include "support/guarded_memory.h"
 #include "host/host.h"
+#include "kana/kana_encoding.h"
 #include "kana/kana_segment.h"
-#include "kana/kana_table.h"
-#include "standin/standin_host.h"
 
 namespace {
 
-class segmentation : public host_test {
+class segmentation : public ::testing::Test {
 protected:
-    // The result at the first byte of `bytes`, after `lead`; the bytes end
-    // at the scan limit, right before the unreadable page.
+    // The result at the first byte of `bytes`, after `lead`, for the answers
+    // `encoding` (SETTING_DBCS_TYPE) and `dbcs` (SETTING_DBCS), with the
+    // unit width of the table the routine's table answer would give; the
+    // bytes end at the scan limit, right before the unreadable page.
     int32_t count(int32_t encoding, uint8_t dbcs, const std::vector<uint8_t> &bytes,
                   const std::vector<uint8_t> &lead = {})
     {
-        standin::set_dbcs_type(encoding);
-        standin::set_dbcs(dbcs);
-        kana_table table;
-        kana_table_build(&table);
+        const kana_step_answers step{dbcs, encoding};
+        const int32_t w = kana_form_of(step.encoding()).unit_width;
         std::vector<uint8_t> all = lead;
         all.insert(all.end(), bytes.begin(), bytes.end());
         const uint8_t *input = guard.place(all.data(), all.size());
-        return kana_unit_count(&table, input, static_cast<int32_t>(lead.size()),
+        return kana_unit_count(step.dbcs, step.encoding(), w, input + lead.size(),
                                static_cast<int32_t>(bytes.size()));
     }
 
@@ -162,28 +161,6 @@ TEST_F(segmentation, euc_single_bytes_stay_single_with_the_mode_off)
     for (int32_t i = 0; i < 3; i++)
         EXPECT_EQ(count(EUC, 0, {text.begin() + i, text.end()}), -1) << i;
     EXPECT_EQ(count(EUC, 0, {text.begin() + 3, text.end()}), 1);
-}
-
-// Both settings are asked at every call, and the encoding comes from the
-// setting even when the table was built for another.
-TEST_F(segmentation, settings_are_asked_at_every_call)
-{
-    standin::set_dbcs_type(SJIS);
-    kana_table table;
-    kana_table_build(&table);
-    standin::set_dbcs_type(EBCDIC);
-    const uint8_t *input = guard.place("\x56\x53", 2);
-    host.clear_calls();
-    EXPECT_EQ(kana_unit_count(&table, input, 0, 2), 2);
-    EXPECT_EQ(kana_unit_count(&table, input, 0, 2), 2);
-    auto calls = host.calls();
-    ASSERT_EQ(calls.size(), 4u);
-    EXPECT_EQ(calls[0].first, SETTING_DBCS);
-    EXPECT_EQ(calls[1].first, SETTING_DBCS_TYPE);
-    EXPECT_EQ(calls[2].first, SETTING_DBCS);
-    EXPECT_EQ(calls[3].first, SETTING_DBCS_TYPE);
-    standin::set_dbcs(0);
-    EXPECT_EQ(kana_unit_count(&table, input, 0, 2), 1);
 }
 
 }  // namespace

@@ -122,8 +122,10 @@ foreach(i RANGE 1 40)
 endforeach()
 
 # UTF-8 lines, with files that cannot be opened between two inputs.
+# The report gives each input's errors by the first and the last, shown
+# or not.
 check(lines EXIT 1 ARGS --utf8 --report --width 12 "${WORK}/large.txt" ${missing} "${WORK}/large.txt"
-    STDERR "cannot open .*no-such-file-40.*further errors not shown\n.*kana left in the output")
+    STDERR "cannot open .*no-such-file-40.*further errors not shown\n.*  input [^\n]*large.txt\n    errors +52, the first in value 2203, the last in value 57330\n  input [^\n]*large.txt\n    errors +52, .*kana left in the output")
 # Fixed-length records, the last one short.
 check(records EXIT 1 ARGS --record-length 13 --fixed --width 30 --report "${WORK}/large.txt"
     STDERR "large.txt:[0-9]+: the last record is [0-9]+ bytes.*kana left in the output")
@@ -151,6 +153,16 @@ foreach(list zz,kana,x kana,zz,x kana,x,zz)
         OUTPUT "${DATA}/three.csv"
         STDERR "^kanafmt: [^\n]*three.csv:1: the header has no column named 'zz'. its columns are 'a', 'b', 'c'. the records of this input are written unchanged\n$")
 endforeach()
+# A --column name the header holds twice is ambiguous: nothing of the
+# input is formatted.
+file(WRITE "${WORK}/twice.csv" "kana,x,kana\nｱ,ｲ,ｳ\n")
+check(column_twice EXIT 1 ARGS --utf8 --csv --header --column x,kana "${WORK}/twice.csv"
+    OUTPUT "${WORK}/twice.csv"
+    STDERR "^kanafmt: [^\n]*twice.csv:1: the header names two columns 'kana': columns 1 and 3. the records of this input are written unchanged\n$")
+# The report says what of each input was copied unchanged.
+check(column_missing_report EXIT 1 ARGS --utf8 --csv --header --column zz --report "${WORK}/header.csv"
+    "${WORK}/header.csv"
+    STDERR "\n  input [^\n]*header.csv\n    errors +1, in record 1\n    copied unchanged +from record 1 at offset 0 \\(0x0\\): 1600009 bytes, 43201 records\n  input [^\n]*header.csv\n")
 # The warnings given once an input: full-width katakana without --fold,
 # at its first record, among the errors.
 check(warnings EXIT 1 ARGS --utf8 --report "${WORK}/fullwidth.txt" "${WORK}/fullwidth.txt"
@@ -165,6 +177,27 @@ check(lookalike EXIT 0 ARGS "${WORK}/fullwidth.txt" "${WORK}/large.txt" "${WORK}
 # 82 AA) hold those of オ in UTF-8 (E3 82 AA).
 check(not_utf8 EXIT 1 ARGS --utf8 "${DATA}/kanji_not_utf8.sjis" OUTPUT "${DATA}/kanji_not_utf8.sjis"
     STDERR "^kanafmt: [^\n]*kanji_not_utf8.sjis: does not look like UTF-8. without --utf8 it is read as Shift-JIS\nkanafmt: [^\n]*kanji_not_utf8.sjis:1: not valid UTF-8 at byte 1. the value is written unchanged\n$")
+# Whether an input is UTF-8 is told from its first 64 KiB alike wherever
+# they end: each line again and again past 64 KiB, after as many leading
+# bytes as the line has, so that they end at every byte of its characters.
+# Shift-JIS and EUC-JP read with --utf8, UTF-8 read as Shift-JIS.
+foreach(encoding sjis euc-jp utf8)
+    file(READ "${DATA}/tokyo.${encoding}" line)
+    string(REPEAT "${line}" 11000 text)
+    string(LENGTH "${line}" length)
+    math(EXPR last "${length} - 1")
+    foreach(lead RANGE 0 ${last})
+        string(REPEAT "x" ${lead} leading)
+        file(WRITE "${WORK}/tokyo.${encoding}" "${leading}${text}")
+        if(encoding STREQUAL "utf8")
+            check(cut_${encoding}_${lead} EXIT 0 ARGS "${WORK}/tokyo.${encoding}"
+                STDERR "^kanafmt: [^\n]*tokyo.utf8: looks like UTF-8. use --utf8\n$")
+        else()
+            check(cut_${encoding}_${lead} EXIT 1 ARGS --utf8 --encoding ${encoding} "${WORK}/tokyo.${encoding}"
+                STDERR "^kanafmt: [^\n]*tokyo.${encoding}: does not look like UTF-8. without --utf8 it is read as ")
+        endif()
+    endforeach()
+endforeach()
 # A file without katakana comes out as it went in: CRLF kept, the blanks
 # at the end of a line kept, the last line without a line end given none.
 check(no_katakana EXIT 0 ARGS "${DATA}/no_kana.sjis" OUTPUT "${DATA}/no_kana.sjis")

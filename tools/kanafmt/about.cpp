@@ -670,7 +670,8 @@ int about_module(const std::string &path, std::FILE *out)
     if (const std::string fault = standin::module_file_fault(path); !fault.empty()) {
         print_sums_fault(out, facts);
         std::fprintf(out, "FAULT           cannot load %s: %s\n", path.c_str(), fault.c_str());
-        std::fprintf(out, "verdict         NOT SOUND: the module does not load\n");
+        std::fprintf(out, "verdict         NOT SOUND: %s\n",
+                     fault == standin::NO_SUCH_FILE ? standin::NO_SUCH_FILE : "the module does not load");
         return EXIT_DATA;
     }
     std::fflush(out);

@@ -192,6 +192,31 @@ bool is_utf8_head(std::string_view head, bool whole)
     return stop == n || (!whole && cut_sequence(p + stop, n - stop));
 }
 
+size_t cut_character(kana_encoding e, std::string_view head)
+{
+    if (e == kana_encoding::ebcdic)
+        return 0;
+    // Trail bytes are lead bytes too, so the characters are walked from the
+    // start.
+    const auto *p = reinterpret_cast<const uint8_t *>(head.data());
+    const size_t n = head.size();
+    size_t i = 0;
+    while (i < n) {
+        const uint8_t b = p[i];
+        size_t length = 1;
+        if (e == kana_encoding::sjis)
+            length = (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC) ? 2 : 1;
+        else if (b == 0x8F)
+            length = 3;
+        else if (b == 0x8E || (b >= 0xA1 && b <= 0xFE))
+            length = 2;
+        if (length > n - i)
+            return n - i;
+        i += length;
+    }
+    return 0;
+}
+
 void make_controls_visible(std::string &text, size_t from)
 {
     static const char digits[] = "0123456789ABCDEF";

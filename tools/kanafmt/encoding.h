@@ -38,6 +38,12 @@ bool looks_like_utf8(std::string_view head, bool whole);
 // is valid UTF-8, but for a character cut at its end when not `whole`.
 bool is_utf8_head(std::string_view head, bool whole);
 
+// The length of the character of `e` that the end of `head` cuts: the
+// bytes at its end that begin a character of Shift-JIS or EUC-JP and lack
+// the bytes that complete it (a lead byte, or EUC-JP 8F and one more); 0
+// when its last character is whole.
+size_t cut_character(kana_encoding e, std::string_view head);
+
 // The control characters of the UTF-8 text from byte `from` of `text` in a
 // visible form, so that a line of them stays one line with the tabs it
 // had: a tab as \t, a line feed as \n, every other C0 or C1 control and

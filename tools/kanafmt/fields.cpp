@@ -44,6 +44,13 @@ bool resolve_columns(const std::vector<column_choice> &columns, const std::vecto
             resolved.clear();
             return false;
         }
+        // A name the header holds twice chooses neither.
+        if (const auto again = std::find(it + 1, header.end(), c.name); again != header.end()) {
+            why = "the header names two columns '" + c.name + "': columns " +
+                  std::to_string(it - header.begin() + 1) + " and " + std::to_string(again - header.begin() + 1);
+            resolved.clear();
+            return false;
+        }
         resolved.push_back(static_cast<size_t>(it - header.begin()));
     }
     return true;

@@ -19,8 +19,8 @@ std::string field_label(const byte_field &f);
 
 // The 0-based column of each choice, given the fields of the header (their
 // data, unquoted): numbers as they are, names looked up.  False, with none
-// and the reason, when a name is not in the header; `shown` gives a name
-// of the header as the reason spells it.
+// and the reason, when a name is not in the header or names two of its
+// columns; `shown` gives a name of the header as the reason spells it.
 bool resolve_columns(const std::vector<column_choice> &columns, const std::vector<std::string> &header,
                      const std::function<std::string(const std::string &)> &shown,
                      std::vector<size_t> &resolved, std::string &why);
@@ -32,7 +32,7 @@ std::string chosen_label(const options &o, size_t i);
 // The 0-based columns to format in the records of one input, for --csv and
 // --tsv: the numbers of --column, and with --header the names looked up in
 // `header`, the value of the input's first record.  False, with none and
-// the reason, when a name is not there; the reason names the header's
-// first columns, in UTF-8 through `conv`.
+// the reason, when a name is not there or is there twice; the reason
+// names the header's first columns, in UTF-8 through `conv`.
 bool columns_of_input(const options &o, std::string_view header, converter &conv, std::vector<size_t> &columns,
                       std::string &why);

@@ -34,6 +34,8 @@ void formatter::begin_input(const std::vector<size_t> &columns, const std::strin
 
 void formatter::format_record(const std::string &file, uint64_t line, const record &r)
 {
+    if (!no_columns_.empty())
+        report_.copied(r.value.size() + r.end.size(), !r.over_limit || r.first_piece ? 1 : 0);
     if (!o_.rdw) {
         record_at(file, line, r);
     } else if (framer_.begin(file, line, r)) {
@@ -72,10 +74,12 @@ void formatter::record_at(const std::string &file, uint64_t line, const record &
 
 void formatter::header_record(const std::string &file, uint64_t line, const record &r)
 {
+    if (!no_columns_.empty()) {
+        report_.formatting_ends(file, line, 0, false, no_columns_ + "; the records of this input are written unchanged");
+        report_.copied(r.value.size() + r.end.size(), 1);
+    }
     // A record among the records read and written, as messages number it.
     report_.value_read(r.value.size() + r.end.size());
-    if (!no_columns_.empty())
-        report_.error(file, line, no_columns_ + "; the records of this input are written unchanged");
     report_.value_written();
     if (o_.show)
         return;

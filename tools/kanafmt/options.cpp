@@ -410,7 +410,7 @@ std::vector<option_section> make_table()
 
     option_section module{.name = "Module"};
     module.options.push_back(path("--module", "PATH", &options::module_path, "a path",
-                                  "the module to load (default: the one beside kanafmt)"));
+                                  "the module to load (default: the one beside kanafmt, else the installed one)"));
     module.options.push_back(path(
         "--about", "MODULE", &options::about, "the path of a module",
         "print what MODULE says about itself and check its records",

@@ -43,8 +43,12 @@ std::string encoding_warning(const options &o, const std::string &name, record_r
     if (!o.utf8)
         return looks_like_utf8(head, whole) ? "kanafmt: " + shown_name(name) + ": looks like UTF-8; use --utf8\n"
                                             : std::string();
+    // A character cut by the end of the head is no fault of the input.
+    std::string_view text = head;
+    if (!whole)
+        text.remove_suffix(cut_character(o.enc, head));
     std::string decoded;
-    if (is_utf8_head(head, whole) || conv.to_utf8(head, decoded) > 0)
+    if (is_utf8_head(head, whole) || conv.to_utf8(text, decoded) > 0)
         return {};
     return "kanafmt: " + shown_name(name) + ": does not look like UTF-8; without --utf8 it is read as " +
            encoding_name(o.enc) + "\n";

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
 
 #include "standin/file_names.h"
 #include "standin/system_error.h"
+#include "tools/kanafmt/terminal.h"
 
 namespace {
 
@@ -133,6 +135,7 @@ record found_record::in(std::string_view bytes) const
     r.last_piece = last_piece;
     r.unframed = unframed;
     r.fault = fault;
+    r.offset = offset;
     return r;
 }
 
@@ -280,16 +283,25 @@ void record_reader::fill()
 
 std::FILE *open_input(const std::string &name, std::string &why)
 {
-    if (name == "-")
-        return stdin;
-    std::error_code ignored;
-    if (std::filesystem::is_directory(standin::file_path(name), ignored)) {
-        why = "kanafmt: cannot read " + name + ": it is a folder\n";
+    std::FILE *f = stdin;
+    if (name != "-") {
+        std::error_code ignored;
+        if (std::filesystem::is_directory(standin::file_path(name), ignored)) {
+            why = "kanafmt: cannot read " + name + ": it is a folder\n";
+            return nullptr;
+        }
+        f = standin::open_file(name, "rb");
+        if (f == nullptr) {
+            why = "kanafmt: cannot open " + name + ": " + standin::last_error_text(errno) + "\n";
+            return nullptr;
+        }
+    }
+    // Read while its results are appended to it, it would never end.
+    if (is_standard_output(f)) {
+        why = "kanafmt: " + shown_name(name) + ": input file is output file\n";
+        close_input(name, f);
         return nullptr;
     }
-    std::FILE *f = standin::open_file(name, "rb");
-    if (f == nullptr)
-        why = "kanafmt: cannot open " + name + ": " + standin::last_error_text(errno) + "\n";
     return f;
 }
 
@@ -297,6 +309,13 @@ void close_input(const std::string &name, std::FILE *f)
 {
     if (name != "-")
         std::fclose(f);
+}
+
+std::string offset_text(uint64_t offset)
+{
+    char hex[24];
+    std::snprintf(hex, sizeof hex, "%llX", static_cast<unsigned long long>(offset));
+    return "offset " + std::to_string(offset) + " (0x" + hex + ")";
 }
 
 std::string shown_name(const std::string &name)

@@ -33,6 +33,7 @@ struct record {
     // with its block (the input ends inside it).
     bool unframed = false;
     std::string_view fault = {};
+    uint64_t offset = 0;  // unframed: where the piece begins in the input
 };
 
 // A record that a splitter found, by where its value lies in the bytes of
@@ -45,6 +46,7 @@ struct found_record {
     bool last_piece = false;
     bool unframed = false;
     std::string fault;
+    uint64_t offset = 0;
 
     // The record, its value in `bytes`.
     record in(std::string_view bytes) const;
@@ -143,9 +145,14 @@ private:
 };
 
 // Opens one input ("-" is standard input); nullptr, with the message why
-// in `why`, when it cannot be opened (a folder is not opened).
+// in `why`, when it cannot be opened (a folder is not opened) or is the
+// output file.
 std::FILE *open_input(const std::string &name, std::string &why);
 void close_input(const std::string &name, std::FILE *f);
+
+// "offset 1234 (0x4D2)": where a byte of an input lies, as a dump of the
+// file shows it.
+std::string offset_text(uint64_t offset);
 
 // The name of an input in messages.
 std::string shown_name(const std::string &name);

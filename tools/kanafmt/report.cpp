@@ -9,13 +9,37 @@
 #include "tools/kanafmt/encoding.h"
 #include "tools/kanafmt/fields.h"
 #include "tools/kanafmt/options.h"
+#include "tools/kanafmt/record_reader.h"
 
 namespace {
 
 constexpr size_t MAX_SEQUENCES = 1 << 16;
 constexpr size_t REPORT_TOP = 10;
 
+// A message about record `line` of `file`.
+void print_message(const std::string &file, uint64_t line, const std::string &what)
+{
+    std::fprintf(stderr, "kanafmt: %s:%" PRIu64 ": %s\n", file.c_str(), line, what.c_str());
+}
+
 }  // namespace
+
+void input_tally::add(const input_tally &later)
+{
+    errors += later.errors;
+    if (first_error == 0)
+        first_error = later.first_error;
+    if (later.last_error != 0)
+        last_error = later.last_error;
+    if (!ended && later.ended) {
+        ended = true;
+        ended_at = later.ended_at;
+        copied_from = later.copied_from;
+        unframed = later.unframed;
+    }
+    copied_bytes += later.copied_bytes;
+    copied_records += later.copied_records;
+}
 
 value_counts &value_counts::operator+=(const value_counts &c)
 {
@@ -45,6 +69,13 @@ bool report::message_shown(uint64_t error) const
     return o_.max_messages == ALL_MESSAGES || error <= static_cast<uint64_t>(o_.max_messages);
 }
 
+// Whether the next error's message is shown: under --messages, or one that
+// ends an input.
+bool report::shows(bool ends) const
+{
+    return message_shown(shown_ + 1) || ends;
+}
+
 void report::keep_for_writer()
 {
     kept_ = true;
@@ -52,13 +83,41 @@ void report::keep_for_writer()
 
 void report::error(const std::string &file, uint64_t line, const std::string &what)
 {
+    add_error(file, line, what, false);
+}
+
+void report::formatting_ends(const std::string &file, uint64_t line, uint64_t offset, bool unframed,
+                             const std::string &what)
+{
+    input_tally &in = t_.input;
+    in.ended = true;
+    in.ended_at = line;
+    in.copied_from = offset;
+    in.unframed = unframed;
+    add_error(file, line, what, true);
+}
+
+void report::copied(uint64_t bytes, uint64_t records)
+{
+    t_.input.copied_bytes += bytes;
+    t_.input.copied_records += records;
+}
+
+void report::add_error(const std::string &file, uint64_t line, const std::string &what, bool ends)
+{
     t_.counts.errors++;
-    if (!message_shown(t_.counts.errors))
+    input_tally &in = t_.input;
+    in.errors++;
+    if (in.first_error == 0)
+        in.first_error = line;
+    in.last_error = line;
+    if (!shows(ends))
         return;
+    shown_++;
     if (kept_)
-        t_.messages.push_back({line, what});
+        t_.messages.push_back({line, what, false, warning_kind::count, ends});
     else
-        std::fprintf(stderr, "kanafmt: %s:%" PRIu64 ": %s\n", file.c_str(), line, what.c_str());
+        print_message(file, line, what);
 }
 
 void report::warning(const std::string &file, uint64_t line, warning_kind kind, const std::string &what)
@@ -70,13 +129,14 @@ void report::warning(const std::string &file, uint64_t line, warning_kind kind, 
     if (kept_)
         t_.messages.push_back({line, what, true, kind});
     else
-        std::fprintf(stderr, "kanafmt: %s:%" PRIu64 ": %s\n", file.c_str(), line, what.c_str());
+        print_message(file, line, what);
 }
 
 void report::begin_input()
 {
     for (bool &w : warned_)
         w = false;
+    next_input_ = true;
 }
 
 void report::count_sequence(field_tally &f, std::string_view key)
@@ -175,7 +235,7 @@ void report::result(size_t field, std::string_view result, bool cut)
     };
     int32_t i = 0;
     while (i < n) {
-        const int32_t s = kana_segment(dbcs, encoding_of_dbcs_type(enc), w, p + i, n - i);
+        const int32_t s = kana_unit_count(dbcs, encoding_of_dbcs_type(enc), w, p + i, n - i);
         if (s < 0) {
             const int32_t length = std::min(-s, n - i);
             if (length == 2)
@@ -207,6 +267,8 @@ void report::hand_over(tally &into)
     std::swap(into, t_);
     t_.counts = {};
     t_.messages.clear();
+    t_.input = {};
+    shown_ = 0;
     t_.fields.resize(fields_of(o_));
     for (field_tally &f : t_.fields) {
         f.formatted = f.cut = f.leftover_values = f.other_sequences = 0;
@@ -219,19 +281,19 @@ void report::hand_over(tally &into)
 
 void report::take_in(const tally &chunk, const std::string &file)
 {
-    uint64_t errors = 0;
     for (const message &m : chunk.messages) {
         if (m.warning) {
             warning(file, m.line, m.kind, m.what);
-        } else {
-            error(file, m.line, m.what);
-            errors++;
+        } else if (shows(m.ends)) {
+            shown_++;
+            print_message(file, m.line, m.what);
         }
     }
-    // error() above counted the messages; the rest of the chunk's errors
-    // count without one.
     t_.counts += chunk.counts;
-    t_.counts.errors -= errors;
+    if (next_input_)
+        inputs_.emplace_back(file, input_tally{});
+    next_input_ = false;
+    inputs_.back().second.add(chunk.input);
     for (size_t i = 0; i < chunk.fields.size(); i++) {
         const field_tally &from = chunk.fields[i];
         field_tally &to = t_.fields[i];
@@ -256,9 +318,8 @@ void report::take_in(const tally &chunk, const std::string &file)
 void report::print(converter &conv) const
 {
     const value_counts &c = t_.counts;
-    if (!message_shown(c.errors))
-        std::fprintf(stderr, "kanafmt: %" PRIu64 " further errors not shown\n",
-                     c.errors - static_cast<uint64_t>(o_.max_messages));
+    if (c.errors > shown_)
+        std::fprintf(stderr, "kanafmt: %" PRIu64 " further errors not shown\n", c.errors - shown_);
     if (!o_.report)
         return;
     std::fprintf(stderr, "kanafmt report (%s, double-byte mode %s)\n", encoding_name(o_.enc),
@@ -267,6 +328,7 @@ void report::print(converter &conv) const
         std::fprintf(stderr, "  values read              %" PRIu64 "\n", c.read);
         std::fprintf(stderr, "  values written           %" PRIu64 "\n", c.written);
         std::fprintf(stderr, "  values with errors       %" PRIu64 "\n", c.errors);
+        print_inputs("value");
         print_field(t_.fields[0], "  ", conv);
         return;
     }
@@ -275,10 +337,36 @@ void report::print(converter &conv) const
     std::fprintf(stderr, "  records read             %" PRIu64 "%s\n", c.read, header);
     std::fprintf(stderr, "  records written          %" PRIu64 "%s\n", c.written, header);
     std::fprintf(stderr, "  errors                   %" PRIu64 "\n", c.errors);
+    print_inputs("record");
     for (size_t i = 0; i < t_.fields.size(); i++) {
         std::fprintf(stderr, "  %s\n", chosen_label(o_, i).c_str());
         std::fprintf(stderr, "    values formatted         %" PRIu64 "\n", t_.fields[i].formatted);
         print_field(t_.fields[i], "    ", conv);
+    }
+}
+
+// Each input with errors, or copied unchanged from where its formatting
+// ended; `unit` is what the messages number.
+void report::print_inputs(const char *unit) const
+{
+    for (const auto &[file, in] : inputs_) {
+        if (in.errors == 0)
+            continue;
+        std::fprintf(stderr, "  input %s\n", file.c_str());
+        if (in.errors == 1)
+            std::fprintf(stderr, "    errors                 1, in %s %" PRIu64 "\n", unit, in.first_error);
+        else
+            std::fprintf(stderr, "    errors                 %" PRIu64 ", the first in %s %" PRIu64 ", the last in %s %"
+                                 PRIu64 "\n", in.errors, unit, in.first_error, unit, in.last_error);
+        if (!in.ended)
+            continue;
+        const std::string from = offset_text(in.copied_from);
+        std::fprintf(stderr, "    copied unchanged       from %s %" PRIu64 " at %s: %" PRIu64 " bytes", unit,
+                     in.ended_at, from.c_str(), in.copied_bytes);
+        if (in.unframed)
+            std::fprintf(stderr, ", not read as records\n");
+        else
+            std::fprintf(stderr, ", %" PRIu64 " %s%s\n", in.copied_records, unit, in.copied_records == 1 ? "" : "s");
     }
 }
 

@@ -47,7 +47,7 @@ void show_line::append_ebcdic(std::string_view bytes, bool result, std::string &
     const int32_t n = static_cast<int32_t>(bytes.size());
     const uint8_t dbcs = o_.dbcs ? 1 : 0;
     for (int32_t i = 0; i < n;) {
-        const int32_t s = kana_segment(dbcs, kana_encoding::ebcdic, 1, p + i, n - i);
+        const int32_t s = kana_unit_count(dbcs, kana_encoding::ebcdic, 1, p + i, n - i);
         if (s < -1) {
             const int32_t k = std::min(-s, n - i);
             const std::string_view section = bytes.substr(static_cast<size_t>(i), static_cast<size_t>(k));

@@ -5,6 +5,11 @@
 
 bool is_terminal(std::FILE *f);
 
+// True when `f` and standard output are one regular file (the same device
+// and inode; on Windows the same volume and file index), as with
+// `kanafmt f >> f`.
+bool is_standard_output(std::FILE *f);
+
 // Standard input and output carry bytes, never translated line ends.
 void use_binary_standard_streams();
 

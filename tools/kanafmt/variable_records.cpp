@@ -27,14 +27,6 @@ uint32_t big_endian32(const uint8_t *p)
            static_cast<uint32_t>(p[2]) << 8 | p[3];
 }
 
-// "offset 1234 (0x4D2)": as a dump of the file shows it.
-std::string offset_text(uint64_t offset)
-{
-    char hex[24];
-    std::snprintf(hex, sizeof hex, "%llX", static_cast<unsigned long long>(offset));
-    return "offset " + std::to_string(offset) + " (0x" + hex + ")";
-}
-
 std::string hex_pair(const uint8_t *p)
 {
     char text[8];
@@ -248,6 +240,7 @@ public:
             f.last_piece = r.last_piece;
             f.unframed = r.unframed;
             f.fault = r.fault;
+            f.offset = r.offset;
             found_.push_back(std::move(f));
             count += !r.unframed || r.first_piece ? 1 : 0;
             whole += n;
@@ -295,6 +288,7 @@ private:
         r.last_piece = last && n == bytes.size();
         if (r.first_piece)
             r.fault = fault_;
+        r.offset = c_.offset;
         tail_begun_ = true;
         c_.offset += n;
         return n;
@@ -492,10 +486,11 @@ bool record_framer::begin(const std::string &file, uint64_t line, const record &
 {
     if (r.unframed) {
         if (r.first_piece) {
+            report_.formatting_ends(file, line, r.offset, true, std::string(r.fault));
             report_.value_read(0);
-            report_.error(file, line, std::string(r.fault));
         }
         report_.more_bytes_read(r.value.size());
+        report_.copied(r.value.size(), r.first_piece ? 1 : 0);
         if (!o_.show) {
             if (form_.blocked)
                 append_unframed_mark(out_.bytes(), static_cast<uint32_t>(r.value.size()));
