@@ -35,7 +35,7 @@ CASES = {
     "order_binary_count": dict(copybook="order.cpy", programs="order", sizes="2-4-8", variable=True,
                                names=["ORD-KANA-NAME", "ORD-LINE", "ORD-NOTE-KANA", "ORD-TRAILER"], records=300),
     "order_display_count": dict(copybook="order.cpy", programs="order", sizes="2-4-8", variable=True,
-                                names=["ORDER-RECORD"], records=200),
+                                names=["ORDER-RECORD"], records=200, reader_translates="ORD-LINE-COUNT"),
     "order_packed_count": dict(copybook="order.cpy", programs="order", sizes="2-4-8", variable=True,
                                names=["ORD-TRAILER", "ORD-KANA-NAME"],
                                records=200),
@@ -258,6 +258,18 @@ def main():
             fail("%s: --threads 1 and --threads 8 differ" % encoding)
         out = outputs[0]
         in_records = split_records(raw, case["variable"], records[0][record_name][1])
+        if len(in_records) != len(records):
+            fail("%s: %d records in the file, %d read by COBOL" % (encoding, len(in_records), len(records)))
+        # The bytes COBOL gives each item are the file's there (but for the
+        # count that a reader reads back from EBCDIC, and what holds it).
+        for i, (rec, items) in enumerate(zip(in_records, records)):
+            kept = items.get(case.get("reader_translates", ""), (0, 0, b"")) if encoding == "ebcdic" else (0, 0, b"")
+            for name, (offset, length, data) in items.items():
+                if offset < kept[0] + kept[1] and kept[0] < offset + length:
+                    continue
+                if rec[offset:offset + length] != data:
+                    fail("%s: record %d: COBOL's %s is %s, the file's bytes there %s" %
+                         (encoding, i + 1, name, data.hex(), rec[offset:offset + length].hex()))
         # Each record's chosen items by COBOL's offsets.
         chosen = [sorted(v[:2] for k, v in rec.items() if re.sub(r"\([\d,]+\)$", "", k) in text_items
                          and chosen_by(k, case["names"], text_items))
