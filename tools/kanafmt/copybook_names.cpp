@@ -11,6 +11,9 @@ constexpr size_t NEAR_NAMES = 5;
 // The most fields that names choose in one record (a table of tables named
 // whole can hold more elements than memory would).
 constexpr size_t MOST_FIELDS = 1000000;
+// A count read is held exactly up to 18 digits, and as this beyond: far
+// outside any table's range either way.
+constexpr int64_t COUNT_CAP = 999999999999999999;
 
 std::string subscripted(const std::string &name, const std::vector<int32_t> &subscripts)
 {
@@ -74,6 +77,12 @@ std::string hex_bytes(std::string_view b)
     return s;
 }
 
+// `value` with the digit `d` after it, held at COUNT_CAP.
+int64_t with_digit(int64_t value, unsigned d)
+{
+    return value > (COUNT_CAP - static_cast<int64_t>(d)) / 10 ? COUNT_CAP : value * 10 + static_cast<int64_t>(d);
+}
+
 // The count a count item holds; false when its bytes are no number.
 bool read_count(const copybook_item &c, std::string_view b, bool ebcdic, int64_t &value)
 {
@@ -84,10 +93,12 @@ bool read_count(const copybook_item &c, std::string_view b, bool ebcdic, int64_t
         for (char x : b)
             v = v << 8 | static_cast<unsigned char>(x);
         if (c.is_signed && !b.empty() && (static_cast<unsigned char>(b[0]) & 0x80) != 0) {
-            value = -1;
+            // Two's complement, big-endian as the mainframe writes it.
+            const unsigned shift = static_cast<unsigned>(64 - 8 * b.size());
+            value = std::max(static_cast<int64_t>(v << shift) >> shift, -COUNT_CAP);
             return true;
         }
-        value = v > static_cast<uint64_t>(MOST_ELEMENTS) ? MOST_ELEMENTS + 1 : static_cast<int64_t>(v);
+        value = v > static_cast<uint64_t>(COUNT_CAP) ? COUNT_CAP : static_cast<int64_t>(v);
         return true;
     }
     if (c.kind == item_class::packed) {
@@ -95,11 +106,11 @@ bool read_count(const copybook_item &c, std::string_view b, bool ebcdic, int64_t
             const unsigned hi = static_cast<unsigned char>(b[k]) >> 4, lo = static_cast<unsigned char>(b[k]) & 15;
             if (hi > 9)
                 return false;
-            value = std::min<int64_t>(value * 10 + hi, MOST_ELEMENTS + 1);
+            value = with_digit(value, hi);
             if (k + 1 < b.size()) {
                 if (lo > 9)
                     return false;
-                value = std::min<int64_t>(value * 10 + lo, MOST_ELEMENTS + 1);
+                value = with_digit(value, lo);
             } else if (lo == 0xD || lo == 0xB) {
                 negative = true;
             } else if (lo < 0xA) {
@@ -139,7 +150,7 @@ bool read_count(const copybook_item &c, std::string_view b, bool ebcdic, int64_t
         }
         if (d < 0)
             return false;
-        value = std::min<int64_t>(value * 10 + d, MOST_ELEMENTS + 1);
+        value = with_digit(value, static_cast<unsigned>(d));
     }
     if (negative)
         value = -value;
