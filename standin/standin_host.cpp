@@ -2,8 +2,14 @@
 
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstring>
 #include <utility>
+
+#if defined(_WIN32)
+#include <windows.h>
+#include <winternl.h>
+#endif
 
 namespace standin {
 namespace {
@@ -11,17 +17,54 @@ namespace {
 std::atomic<host *> current{nullptr};
 thread_local thread_settings thread_state;
 
+#if defined(_WIN32)
+// mingw-w64's GCC emulates thread_local: every access is a call
+// (__emutls_get_address), about 10 ns, and a setting query would pay it on
+// every step of a value.  So each thread's settings are reached through a
+// slot of Windows' own thread-local storage as well, read from the thread's
+// environment block, which costs a load: the slot holds the address of the
+// thread's thread_state, put there on the thread's first use of settings().
+const DWORD settings_slot = TlsAlloc();
+
+thread_settings &own_settings()
+{
+    thread_settings *s = &thread_state;
+    TlsSetValue(settings_slot, s);
+    return *s;
+}
+
+// The calling thread's value of a slot below TLS_MINIMUM_AVAILABLE, where
+// the environment block (at gs:0 on x64) holds it.
+inline void *slot_value(DWORD slot)
+{
+    void *v;
+    const uintptr_t at = offsetof(TEB, TlsSlots) + slot * sizeof(void *);
+    __asm__ volatile("movq %%gs:(%1), %0" : "=r"(v) : "r"(at));
+    return v;
+}
+
+// The calling thread's settings once it has used settings(), else null
+// (and null always when the slot lies beyond the environment block's own).
+inline const thread_settings *known_settings()
+{
+    return settings_slot < TLS_MINIMUM_AVAILABLE ? static_cast<const thread_settings *>(slot_value(settings_slot))
+                                                 : nullptr;
+}
+#else
+thread_settings &own_settings() { return thread_state; }
+inline const thread_settings *known_settings() { return &thread_state; }
+#endif
+
 void record(call_kind kind, int32_t group, int32_t slot, int64_t first, int64_t second)
 {
     if (host *h = current.load(std::memory_order_acquire))
         h->record({kind, group, slot, first, second});
 }
 
-// Fills the cell from the calling thread's settings: one byte for
-// SETTING_DBCS, four for SETTING_DBCS_TYPE, nothing for another id.
-inline void answer_setting(void *cell, int32_t id)
+// Fills the cell from `s`: one byte for SETTING_DBCS, four for
+// SETTING_DBCS_TYPE, nothing for another id.
+inline void answer_from(const thread_settings &s, void *cell, int32_t id)
 {
-    const thread_settings &s = thread_state;
     if (!s.answer)
         return;
     if (id == SETTING_DBCS)
@@ -29,6 +72,25 @@ inline void answer_setting(void *cell, int32_t id)
     else if (id == SETTING_DBCS_TYPE)
         std::memcpy(cell, &s.dbcs_type, 4);
 }
+
+// The answer from the settings of a thread that known_settings() does not
+// know yet.
+[[gnu::noinline, gnu::cold]] void answer_first(void *cell, int32_t id)
+{
+    answer_from(own_settings(), cell, id);
+}
+
+// Fills the cell from the calling thread's settings.
+inline void answer_setting(void *cell, int32_t id)
+{
+    const thread_settings *known = known_settings();
+    if (known == nullptr)
+        return answer_first(cell, id);  // a call in tail position: nothing kept around it
+    answer_from(*known, cell, id);
+}
+
+// What answer_every_thread() gave.
+thread_settings every_thread;
 
 void get_setting(void *cell, int32_t id, int32_t group, int32_t slot)
 {
@@ -43,6 +105,19 @@ void get_setting_quiet(void *cell, int32_t id, int32_t, int32_t)
 {
     answer_setting(cell, id);
 }
+
+// The answer of a host whose threads all have the same settings, which
+// answer: the same cost as the benchmarks' lean host.
+void get_setting_alike(void *cell, int32_t id, int32_t, int32_t)
+{
+    if (id == SETTING_DBCS)
+        std::memcpy(cell, &every_thread.dbcs, 1);
+    else if (id == SETTING_DBCS_TYPE)
+        std::memcpy(cell, &every_thread.dbcs_type, 4);
+}
+
+// Settings that do not answer: the cell stays as it is.
+void get_setting_unanswered(void *, int32_t, int32_t, int32_t) {}
 
 void report_error(int32_t code, int64_t zero, int32_t group, int32_t slot)
 {
@@ -76,9 +151,9 @@ const auto unexpected_table =
 
 }  // namespace
 
-thread_settings &settings() { return thread_state; }
-void set_dbcs(uint8_t value) { thread_state.dbcs = value; }
-void set_dbcs_type(int32_t value) { thread_state.dbcs_type = value; }
+thread_settings &settings() { return own_settings(); }
+void set_dbcs(uint8_t value) { own_settings().dbcs = value; }
+void set_dbcs_type(int32_t value) { own_settings().dbcs_type = value; }
 
 host *current_host() { return current.load(std::memory_order_acquire); }
 
@@ -118,8 +193,21 @@ void host::record_calls(bool on)
     void *&entry = slots_[4][19];
     void *recording = reinterpret_cast<void *>(&get_setting);
     void *quiet = reinterpret_cast<void *>(&get_setting_quiet);
-    if (entry == recording || entry == quiet)
+    void *alike = reinterpret_cast<void *>(&get_setting_alike);
+    void *unanswered = reinterpret_cast<void *>(&get_setting_unanswered);
+    if (entry == recording || entry == quiet || entry == alike || entry == unanswered)
         entry = on ? recording : quiet;
+}
+
+void host::answer_every_thread(const thread_settings &s)
+{
+    every_thread = s;
+    void *&entry = slots_[4][19];
+    void *quiet = reinterpret_cast<void *>(&get_setting_quiet);
+    void *alike = reinterpret_cast<void *>(&get_setting_alike);
+    void *unanswered = reinterpret_cast<void *>(&get_setting_unanswered);
+    if (entry == quiet || entry == alike || entry == unanswered)
+        entry = s.answer ? alike : unanswered;
 }
 
 void host::clear_marks() { std::memset(marks_, 0, sizeof marks_); }

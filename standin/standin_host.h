@@ -82,6 +82,13 @@ public:
     // module runs on other threads.
     void record_calls(bool on);
     std::vector<call_record> calls() const;
+
+    // With recording off: every thread's queries are answered from `s`, as
+    // a host whose threads all have the same settings answers them, with
+    // no state of the calling thread read (kanafmt's workers, which all
+    // format with one encoding).  record_calls() goes back to the threads'
+    // own settings.  Not to be called while the module runs.
+    void answer_every_thread(const thread_settings &s);
     size_t count(call_kind kind) const;
     void clear_calls();
 

@@ -208,16 +208,6 @@ bool module::contains(const void *address, size_t length) const
     return begin_ != nullptr && p >= begin_ && p < end_ && length <= static_cast<size_t>(end_ - p);
 }
 
-void lay_out_call(uint8_t *call, int32_t width, const void *input, int32_t input_length,
-                  void *output, int32_t output_length)
-{
-    std::memcpy(call + CALL_WIDTH, &width, 4);
-    std::memcpy(call + CALL_INPUT, &input, 8);
-    std::memcpy(call + CALL_INPUT_LENGTH, &input_length, 4);
-    std::memcpy(call + CALL_OUTPUT, &output, 8);
-    std::memcpy(call + CALL_OUTPUT_LENGTH, &output_length, 4);
-}
-
 int32_t call_format(format_function format, int32_t width, const void *input,
                     int32_t input_length, void *output, int32_t output_length,
                     int32_t *result_length)

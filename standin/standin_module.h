@@ -117,8 +117,15 @@ inline constexpr size_t CALL_SIZE = sizeof(format_call);
 
 // Writes the five fields the routine reads into the format_call at `call`
 // (CALL_SIZE bytes at least); every other byte stays as it is.
-void lay_out_call(uint8_t *call, int32_t width, const void *input, int32_t input_length,
-                  void *output, int32_t output_length);
+inline void lay_out_call(uint8_t *call, int32_t width, const void *input, int32_t input_length, void *output,
+                         int32_t output_length)
+{
+    std::memcpy(call + CALL_WIDTH, &width, 4);
+    std::memcpy(call + CALL_INPUT, &input, 8);
+    std::memcpy(call + CALL_INPUT_LENGTH, &input_length, 4);
+    std::memcpy(call + CALL_OUTPUT, &output, 8);
+    std::memcpy(call + CALL_OUTPUT_LENGTH, &output_length, 4);
+}
 
 // Lays out a format_call (the host's own bytes at offsets 4 and 20 and past
 // 40 hold a pattern), calls `format` and returns what it returned; the

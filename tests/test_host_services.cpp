@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
 
 #include "host_fixture.h"
 
@@ -86,6 +87,26 @@ TEST_F(host_services, unanswered_setting_reads_as_zero)
     EXPECT_EQ(host_setting_int(SETTING_DBCS_TYPE), 0);
     EXPECT_EQ(host_setting_byte(SETTING_DBCS), 0);
     EXPECT_EQ(host.count(standin::call_kind::setting), 2u);
+}
+
+// A host whose threads all have the same settings (kanafmt's) answers
+// them on every thread, whatever a thread's own, until the recording is
+// set again; settings that do not answer leave the cell as it is.
+TEST_F(host_services, settings_answered_alike_on_every_thread)
+{
+    host.record_calls(false);
+    host.answer_every_thread({0, DBCS_TYPE_EUC});
+    EXPECT_EQ(host_setting_int(SETTING_DBCS_TYPE), DBCS_TYPE_EUC);
+    EXPECT_EQ(host_setting_byte(SETTING_DBCS), 0);
+    int32_t other_type = -1;
+    std::thread([&] { other_type = host_setting_int(SETTING_DBCS_TYPE); }).join();
+    EXPECT_EQ(other_type, DBCS_TYPE_EUC);
+    host.answer_every_thread({1, DBCS_TYPE_EBCDIC, false});
+    EXPECT_EQ(host_setting_int(SETTING_DBCS_TYPE), 0);
+    EXPECT_EQ(host_setting_byte(SETTING_DBCS), 0);
+    host.record_calls(true);
+    standin::set_dbcs_type(DBCS_TYPE_EBCDIC);
+    EXPECT_EQ(host_setting_int(SETTING_DBCS_TYPE), DBCS_TYPE_EBCDIC);
 }
 
 // A mark that is already 1 is not stored again, so that threads on many

@@ -119,9 +119,9 @@ TEST(VariableSplitter, BytesAFewAtATimeGiveTheSameRecords)
     EXPECT_EQ(cut[1].substr(cut[1].find('|') + 1), c.substr(0, 20));
 }
 
-// The packer's input as the framer writes it: records with their
-// descriptors, and a run of bytes that are no record behind its mark.
-TEST(BlockPacker, StreamCutAnywhereGivesTheSameBlocks)
+// The packer given the records as the framer writes them, each with its
+// descriptor, and a run of bytes that are no record.
+TEST(BlockPacker, RecordsFillBlocksInOrder)
 {
     for (const bool data_rule : {false, true}) {
         const descriptor_form form{true, data_rule};
@@ -129,31 +129,22 @@ TEST(BlockPacker, StreamCutAnywhereGivesTheSameBlocks)
         const std::string b = variable_record(std::string(20, 'b'), data_rule);
         const std::string empty = variable_record("", data_rule);
         const std::string huge = variable_record(std::string(100, 'h'), data_rule);
-        // A run that holds what looks like a mark.
-        const std::string run("\x00\x00\xFF\xFFz", 5);
-        std::string unframed;
-        append_unframed_mark(unframed, 5);
-        unframed += run;
-        const std::string stream = a + b + empty + a + huge + b + unframed + a;
+        // A run that looks like descriptors is still copied as it is.
+        const std::string run = variable_record("zz", data_rule) + "\x00\x00\xFF\xFF";
+        const std::vector<std::pair<std::string, bool>> pieces = {{a, false}, {b, false},    {empty, false},
+                                                                  {a, false}, {huge, false}, {b, false},
+                                                                  {run, true}, {a, false}};
         // Blocks of at most 50 bytes, a record of 104 in one of its own,
         // the run as it is, and the block at hand ended before it.
         const std::string expected = block({a, b, empty}, data_rule) + block({a}, data_rule) +
                                      block({huge}, data_rule) + block({b}, data_rule) + run +
                                      block({a}, data_rule);
-        block_packer whole(form, 50);
+        block_packer p(form, 50);
         std::string out;
-        whole.take(stream, out);
-        whole.finish(out);
+        for (const auto &[bytes, unframed] : pieces)
+            p.take(bytes, unframed, out);
+        p.finish(out);
         EXPECT_EQ(out, expected) << "data rule " << data_rule;
-        for (size_t cut = 0; cut <= stream.size(); cut++) {
-            block_packer p(form, 50);
-            std::string pieces;
-            p.take(std::string_view(stream).substr(0, cut), pieces);
-            for (char ch : stream.substr(cut))
-                p.take(std::string_view(&ch, 1), pieces);
-            p.finish(pieces);
-            EXPECT_EQ(pieces, expected) << "cut at " << cut << ", data rule " << data_rule;
-        }
     }
 }
 
@@ -162,7 +153,7 @@ TEST(BlockPacker, LongBlocksGetTheExtendedForm)
     const std::string r = variable_record(std::string(40000, 'x'));
     block_packer p({true, false}, 100000);
     std::string out;
-    p.take(r, out);
+    p.take(r, false, out);
     p.finish(out);
     EXPECT_EQ(out, block({r}, false, true));
     EXPECT_EQ(static_cast<uint8_t>(out[0]), 0x80);

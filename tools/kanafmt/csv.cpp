@@ -50,9 +50,7 @@ public:
         for (size_t i = scanned_; i < n; i++) {
             // Inside quotes only a quote can change the state, in an
             // unquoted field only a separator or a line feed: the bytes
-            // between are passed over without a step each (CSV records are
-            // walked twice on their way, where they are cut into chunks and
-            // where they are formatted).
+            // between are passed over without a step each.
             if (state_ == csv_state::quoted) {
                 const void *quote = std::memchr(p + i, '"', n - i);
                 if (quote == nullptr)

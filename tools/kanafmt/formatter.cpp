@@ -1,7 +1,9 @@
 #include "tools/kanafmt/formatter.h"
 
 #include <algorithm>
+#include <span>
 
+#include "tools/kanafmt/encoding_form.h"
 #include "tools/kanafmt/fields.h"
 #include "tools/kanafmt/named_fields.h"
 #include "tools/kanafmt/options.h"
@@ -9,11 +11,20 @@
 #include "tools/kanafmt/record_reader.h"
 #include "tools/kanafmt/report.h"
 
-formatter::formatter(const options &o, standin::format_function format, converter &conv, output &out,
-                     report &rep)
-    : o_(o), out_(out), report_(rep), value_(o, format, conv, rep), show_(o, conv), framer_(o, out, rep),
-      blank_(o.enc == kana_encoding::ebcdic ? "\x40" : " ")
+formatter::formatter(const options &o, const settings &s, standin::format_function format, converter &conv,
+                     output &out, report &rep)
+    : o_(o), out_(out), report_(rep), value_(s.value, format, conv, rep), show_(s.show, conv),
+      writer_(o.show ? std::unique_ptr<value_writer>(std::make_unique<show_writer>(out, value_, show_, o.utf8))
+                     : std::make_unique<record_writer>(out, value_)),
+      framer_(s.framing, *writer_, rep), data_writer_(std::make_unique<record_writer>(framer_.data(), value_)),
+      // With --show a variable record has no data to frame.
+      values_(o.rdw && !o.show ? data_writer_.get() : writer_.get()), whole_(!has_fields(o)),
+      pad_(whole_ ? o.fixed : !o.fields.empty()), blank_(s.value.encoding->blank)
 {
+    pad_blank_ = whole_ ? ' ' : blank_;
+    const size_t choices = o.separator != 0 ? o.columns.size() : o.fields.size();
+    for (size_t i = 0; i < choices; i++)
+        labels_.push_back(chosen_label(o, i) + ": ");
     if (o.named)
         walk_ = std::make_unique<record_walk>(o.named->cb, o.named->chosen, o.enc == kana_encoding::ebcdic);
 }
@@ -32,7 +43,22 @@ void formatter::begin_input(const std::vector<size_t> &columns, const std::strin
                   chosen_.end());
 }
 
-void formatter::format_record(const std::string &file, uint64_t line, const record &r)
+void formatter::format_records(const std::string &file, uint64_t line, const found_records &found,
+                               std::string_view bytes, bool header)
+{
+    for (const found_record &f : found.records) {
+        const record r = found.in(f, bytes);
+        if (header)
+            header_record(file, line, r);
+        else
+            format_record(file, line, r);
+        line += f.numbered;
+    }
+    end_chunk();
+}
+
+// Inlined into the loop of the records, as what it calls for a whole value.
+[[gnu::always_inline]] inline void formatter::format_record(const std::string &file, uint64_t line, const record &r)
 {
     if (!no_columns_.empty())
         report_.copied(r.value.size() + r.end.size(), !r.over_limit || r.first_piece ? 1 : 0);
@@ -42,21 +68,24 @@ void formatter::format_record(const std::string &file, uint64_t line, const reco
         record_at(file, line, r);
         framer_.end(file, line, r);
     }
-    value_.release();
-    release_if_large(data_);
-    release_if_large(converted_);
 }
 
-void formatter::record_at(const std::string &file, uint64_t line, const record &r)
+void formatter::end_chunk()
+{
+    out_.flush(false);
+    value_.release();
+    release_if_large(data_);
+}
+
+[[gnu::always_inline]] inline void formatter::record_at(const std::string &file, uint64_t line, const record &r)
 {
     if (r.over_limit || r.value.size() > static_cast<size_t>(o_.max_record)) {
         over_limit(file, line, r);
         return;
     }
     report_.value_read(r.value.size() + r.end.size());
-    const value_place p{file, line, "", 0};
     if (o_.separator != 0) {
-        csv_fields(p, r);
+        csv_fields({file, line, "", 0}, r);
         return;
     }
     // A short last record too short for a field is that field's error.
@@ -66,10 +95,12 @@ void formatter::record_at(const std::string &file, uint64_t line, const record &
         report_.error(file, line, "the last record is " + std::to_string(r.value.size()) +
                                       " bytes, short of the record length " + std::to_string(o_.record_length) +
                                       (o_.fields.empty() ? "; formatted as it is" : "; its fields are formatted"));
-    if (!o_.fields.empty())
-        byte_fields(p, r);
-    else
-        whole_value(p, r.value, end_of(r));
+    if (!o_.fields.empty()) {
+        byte_fields({file, line, "", 0}, r);
+        return;
+    }
+    const chosen_value whole{0, r.value.size(), 0, false, csv_fault::none};
+    format_values(file, line, r, end_of(r), &whole, 1);
 }
 
 void formatter::header_record(const std::string &file, uint64_t line, const record &r)
@@ -81,12 +112,8 @@ void formatter::header_record(const std::string &file, uint64_t line, const reco
     // A record among the records read and written, as messages number it.
     report_.value_read(r.value.size() + r.end.size());
     report_.value_written();
-    if (o_.show)
-        return;
-    std::string &out = out_.bytes();
-    out.append(r.value);
-    out.append(r.end);
-    out_.flush(false);
+    values_->copy(r.value);
+    values_->copy(r.end);
 }
 
 // The line end written after a record: none after a variable record, or
@@ -104,65 +131,23 @@ std::string_view formatter::end_of(const record &r) const
 }
 
 // A record over the limit, as it comes: in pieces (or whole, when it fit
-// the reader's buffer).  Copied unchanged (for --show, one line that says
-// so), never held whole.
+// the reader's buffer).  Copied unchanged, never held whole.
 void formatter::over_limit(const std::string &file, uint64_t line, const record &r)
 {
     const bool first = !r.over_limit || r.first_piece;
     const bool last = !r.over_limit || r.last_piece;
-    std::string &out = out_.bytes();
     if (first) {
         report_.value_read(0);
         report_.error(file, line, "the record is longer than " + std::to_string(o_.max_record) +
                                       " bytes (--max-record-length); copied unchanged");
-        if (o_.show)
-            show_.append(out, line, "[longer than " + std::to_string(o_.max_record) + " bytes]", true,
-                         "[not formatted]", true);
+        values_->over_limit(line, o_.max_record);
     }
     report_.more_bytes_read(r.value.size() + r.end.size());
-    if (!o_.show)
-        out_.append(r.value);
+    values_->copy(r.value);
     if (last) {
-        if (!o_.show)
-            out.append(end_of(r));
+        values_->copy(end_of(r));
         report_.value_written();
     }
-    out_.flush(false);
-}
-
-void formatter::whole_value(const value_place &p, std::string_view raw, std::string_view end)
-{
-    std::string_view input;
-    if (!value_.to_encoding(p, raw, input)) {
-        write_unchanged(p, raw, end);
-        return;
-    }
-    const int32_t width = value_.width_of(input);
-    const int32_t length = value_.run(p, input, width);
-    if (length < 0) {
-        write_unchanged(p, raw, end);
-        return;
-    }
-    std::string &out = out_.bytes();
-    if (o_.show) {
-        // The result of --show is checked as the one written.
-        const std::string_view result = value_.field(length);
-        converted_.clear();
-        if (o_.utf8)
-            value_.append_result(p, result, converted_);
-        show_.append(out, p.line, o_.utf8 ? raw : input, o_.utf8, o_.utf8 ? converted_ : result, o_.utf8);
-        report_.value_written();
-        return;
-    }
-    // --fixed writes the whole field: the module's, and the blanks (20) of
-    // the width beyond it.
-    const int32_t field = value_formatter::field_length(width, input);
-    value_.append_result(p, value_.field(o_.fixed ? field : length), out_);
-    if (o_.fixed)
-        out_.pad(static_cast<uint64_t>(width - field));
-    out.append(end);
-    report_.value_written();
-    out_.flush(false);
 }
 
 void formatter::csv_fields(const value_place &record_place, const record &r)
@@ -184,18 +169,18 @@ void formatter::csv_fields(const value_place &record_place, const record &r)
         write_unchanged(record_place, r.value, end);
         return;
     }
-    chosen_fields_.clear();
+    values_chosen_.clear();
     for (const auto &[column, choice] : chosen_) {
         const csv_field &f = fields_[column];
-        chosen_fields_.push_back({f.start, f.length, choice, f.quoted, f.fault});
+        values_chosen_.push_back({f.start, f.length, choice, f.quoted, f.fault});
     }
-    format_fields(record_place, r, end);
+    format_values(record_place.file, record_place.line, r, end, values_chosen_.data(), values_chosen_.size());
 }
 
 void formatter::byte_fields(const value_place &record_place, const record &r)
 {
     const std::string_view end = end_of(r);
-    chosen_fields_.clear();
+    values_chosen_.clear();
     if (walk_) {
         std::string why;
         if (!walk_->place(r.value, placed_, why)) {
@@ -204,8 +189,8 @@ void formatter::byte_fields(const value_place &record_place, const record &r)
             return;
         }
         for (const placed_item &f : placed_)
-            chosen_fields_.push_back({f.start, f.length, f.choice, false, csv_fault::none});
-        format_fields(record_place, r, end);
+            values_chosen_.push_back({f.start, f.length, f.choice, false, csv_fault::none});
+        format_values(record_place.file, record_place.line, r, end, values_chosen_.data(), values_chosen_.size());
         return;
     }
     const byte_field &last = o_.fields.back();
@@ -223,33 +208,33 @@ void formatter::byte_fields(const value_place &record_place, const record &r)
         return;
     }
     for (size_t i = 0; i < o_.fields.size(); i++)
-        chosen_fields_.push_back({o_.fields[i].start, o_.fields[i].length, i, false, csv_fault::none});
-    format_fields(record_place, r, end);
+        values_chosen_.push_back({o_.fields[i].start, o_.fields[i].length, i, false, csv_fault::none});
+    format_values(record_place.file, record_place.line, r, end, values_chosen_.data(), values_chosen_.size());
 }
 
-// Formats the chosen fields of a record, in record order, each in its
-// place; the bytes between them are copied.  A CSV field is quoted again
-// when it was; a fixed field is padded with the record's blank to its width.
-void formatter::format_fields(const value_place &record_place, const record &r, std::string_view end)
+// Formats the chosen values of a record, in record order, each in its
+// place: its fields, or the whole value; the bytes between them are copied.
+// A CSV field is quoted again when it was; a fixed field is padded with the
+// record's blank to its width, and a whole value with --fixed with blanks
+// (20) to the width.
+[[gnu::always_inline]] inline void formatter::format_values(const std::string &file, uint64_t line, const record &r,
+                                                            std::string_view end, const chosen_value *chosen,
+                                                            size_t count)
 {
-    std::string &out = out_.bytes();
     size_t copied = 0;  // bytes of the value written
-    for (const chosen_field &f : chosen_fields_) {
-        const value_place p{record_place.file, record_place.line, chosen_label(o_, f.tally) + ": ", f.tally};
-        const std::string_view raw = r.value.substr(f.start, f.length);
-        if (!o_.show)
-            out.append(r.value.substr(copied, f.start - copied));
+    for (const chosen_value &f : std::span(chosen, count)) {
+        const value_place p{file, line, whole_ ? std::string_view() : labels_[f.tally], f.tally};
+        const std::string_view raw(r.value.data() + f.start, f.length);
+        if (f.start > copied)
+            values_->copy(r.value.substr(copied, f.start - copied));
         copied = f.start + f.length;
         if (f.fault != csv_fault::none) {
             report_.error(p.file, p.line,
-                          p.prefix +
+                          std::string(p.prefix) +
                               (f.fault == csv_fault::still_open ? "its quote is still open at the end of the input"
                                                                 : "bytes follow its closing quote") +
                               "; the field is written unchanged");
-            if (o_.show)
-                show_field(p.line, raw, raw);
-            else
-                out.append(raw);
+            values_->unchanged(p, raw, raw);
             continue;
         }
         std::string_view data = raw;
@@ -265,56 +250,23 @@ void formatter::format_fields(const value_place &record_place, const record &r, 
             length = value_.run(p, input, width);
         }
         if (length < 0) {
-            if (o_.show)
-                show_field(p.line, data, data);
-            else
-                out.append(raw);
+            values_->unchanged(p, raw, data);
             continue;
         }
-        if (o_.show && !o_.utf8) {
-            show_field(p.line, input, value_.field(length));
-            continue;
-        }
-        // With --utf8 the result shown is the one written, checked alike.
-        converted_.clear();
-        value_.append_result(p, value_.field(length), converted_);
-        if (o_.show) {
-            show_field(p.line, data, converted_);
-            continue;
-        }
-        if (f.quoted)
-            csv_quote_append(converted_, out);
-        else
-            out.append(converted_);
-        if (!o_.fields.empty())
-            out_.pad(static_cast<uint64_t>(width - length), blank_[0]);
+        const formatted_value v{input, data, value_.field(length), f.quoted,
+                                pad_ ? static_cast<uint64_t>(width - length) : 0, pad_blank_};
+        values_->result(p, v);
     }
-    if (!o_.show) {
-        out.append(r.value.substr(copied));
-        out.append(end);
-    }
+    if (copied < r.value.size())
+        values_->copy(r.value.substr(copied));
+    values_->copy(end);
     report_.value_written();
-    out_.flush(false);
 }
 
-// One line of --show for a field; the value and the result are UTF-8 with
-// --utf8, bytes of the encoding otherwise.
-void formatter::show_field(uint64_t line, std::string_view value, std::string_view result)
+// A record whose values are not formatted, as it came.
+void formatter::write_unchanged(const value_place &, std::string_view raw, std::string_view end)
 {
-    show_.append(out_.bytes(), line, value, o_.utf8, result, o_.utf8);
-}
-
-// With --show, the line of a whole value; a record whose fields are not
-// formatted has none.
-void formatter::write_unchanged(const value_place &p, std::string_view raw, std::string_view end)
-{
-    std::string &out = out_.bytes();
-    if (!o_.show) {
-        out.append(raw);
-        out.append(end);
-    } else if (!has_fields(o_)) {
-        show_.append(out, p.line, raw, o_.utf8, raw, o_.utf8);
-    }
+    values_->copy(raw);
+    values_->copy(end);
     report_.value_written();
-    out_.flush(false);
 }

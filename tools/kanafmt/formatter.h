@@ -16,9 +16,11 @@
 #include "standin/standin_module.h"
 #include "tools/kanafmt/copybook.h"
 #include "tools/kanafmt/csv.h"
+#include "tools/kanafmt/record_reader.h"
 #include "tools/kanafmt/show.h"
 #include "tools/kanafmt/value.h"
 #include "tools/kanafmt/variable_records.h"
+#include "tools/kanafmt/writer.h"
 
 struct options;
 struct record;
@@ -28,7 +30,8 @@ class report;
 
 class formatter {
 public:
-    formatter(const options &o, standin::format_function format, converter &conv, output &out,
+    // `s`: the settings of the run, made from `o` (settings_of()).
+    formatter(const options &o, const settings &s, standin::format_function format, converter &conv, output &out,
               report &rep);
 
     // The CSV or TSV columns (0-based) to format in the records of the input
@@ -36,16 +39,24 @@ public:
     // none, reported with the header.
     void begin_input(const std::vector<size_t> &columns, const std::string &why);
 
-    // Formats record `line` of `file` and queues its output: one record
-    // written for every record read, errors included.
-    void format_record(const std::string &file, uint64_t line, const record &r);
+    // Formats the records `found` in `bytes`, the first of them record
+    // `line` of `file`, and queues their output: one record written for
+    // every record read, errors included.  `header`: they are the header,
+    // written as it came.
+    void format_records(const std::string &file, uint64_t line, const found_records &found, std::string_view bytes,
+                        bool header);
+
 
     // Writes the header, record `line` of `file`, as it came.
     void header_record(const std::string &file, uint64_t line, const record &r);
 
+    // After the records of a chunk: the output may be written, and the
+    // buffers a far longer value than most has left large go.
+    void end_chunk();
+
 private:
-    // A field to format in the record at hand.
-    struct chosen_field {
+    // A value to format in the record at hand: a field, or the whole value.
+    struct chosen_value {
         size_t start;
         size_t length;
         size_t tally;  // its place among the choices, in messages and the report
@@ -53,13 +64,13 @@ private:
         csv_fault fault;
     };
 
+    void format_record(const std::string &file, uint64_t line, const record &r);
     void record_at(const std::string &file, uint64_t line, const record &r);
     void over_limit(const std::string &file, uint64_t line, const record &r);
-    void whole_value(const value_place &p, std::string_view raw, std::string_view end);
     void csv_fields(const value_place &p, const record &r);
     void byte_fields(const value_place &p, const record &r);
-    void format_fields(const value_place &record_place, const record &r, std::string_view end);
-    void show_field(uint64_t line, std::string_view value, std::string_view result);
+    void format_values(const std::string &file, uint64_t line, const record &r, std::string_view end,
+                       const chosen_value *chosen, size_t count);
     void write_unchanged(const value_place &p, std::string_view raw, std::string_view end);
     std::string_view end_of(const record &r) const;
 
@@ -68,15 +79,23 @@ private:
     report &report_;
     value_formatter value_;
     show_line show_;
-    record_framer framer_;  // variable records: their descriptors
-    std::string_view blank_;  // the record's blank, for fixed fields
+    // The writer of the run, and with variable records the one of each
+    // record's data, which the framer writes with its descriptor.
+    std::unique_ptr<value_writer> writer_;
+    record_framer framer_;
+    std::unique_ptr<value_writer> data_writer_;
+    value_writer *values_;  // where the values of a record go
+    bool whole_;              // the values are whole records: no fields
+    bool pad_;                // results are padded to the width: --fixed, or fixed fields
+    char pad_blank_;          // with the record's blank (fields), or 20 (--fixed)
+    char blank_;              // the record's blank, for fixed fields
+    std::vector<std::string> labels_;  // "column 2: ", by choice
     std::vector<std::pair<size_t, size_t>> chosen_;  // CSV: column, choice; by column
     std::string no_columns_;  // why the input has no columns to format
     std::vector<csv_field> fields_;
-    std::vector<chosen_field> chosen_fields_;
+    std::vector<chosen_value> values_chosen_;
     // A copybook's items that each record's counts place.
     std::unique_ptr<record_walk> walk_;
     std::vector<placed_item> placed_;
     std::string data_;
-    std::string converted_;
 };

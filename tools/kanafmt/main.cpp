@@ -26,12 +26,14 @@
 #include "tools/kanafmt/about.h"
 #include "tools/kanafmt/command_line.h"
 #include "tools/kanafmt/encoding.h"
+#include "tools/kanafmt/encoding_form.h"
 #include "tools/kanafmt/named_fields.h"
 #include "tools/kanafmt/options.h"
 #include "tools/kanafmt/output.h"
 #include "tools/kanafmt/pipeline.h"
 #include "tools/kanafmt/progress.h"
 #include "tools/kanafmt/report.h"
+#include "tools/kanafmt/settings.h"
 #include "tools/kanafmt/terminal.h"
 #include "tools/kanafmt/variable_records.h"
 
@@ -75,13 +77,14 @@ int main(int argc, char **argv)
     }
     standin::host host;
     host.record_calls(false);  // a long run must not keep a record of every call
+    // The settings of the run, the same on every thread that formats: set
+    // once, for all of them.
+    host.answer_every_thread({static_cast<uint8_t>(o.dbcs ? 1 : 0), encoding_form_of(o.enc).dbcs_type});
     const standin::binding binding = standin::bind(m, host.context());
     if (binding.format == nullptr) {
         std::fprintf(stderr, "kanafmt: %s: %s\n", module_path.c_str(), binding.error.c_str());
         return EXIT_DATA;
     }
-    standin::set_dbcs(o.dbcs ? 1 : 0);
-    standin::set_dbcs_type(dbcs_type_of(o.enc));
     if (o.utf8 || o.show)
         use_utf8_console_output();
 
@@ -89,8 +92,8 @@ int main(int argc, char **argv)
     std::setvbuf(stdout, stdout_buffer, _IOFBF, sizeof stdout_buffer);
     output out(stdout);
     block_packer packer(descriptor_form_of(o), static_cast<size_t>(o.block_size));
-    if (o.bdw && !o.show)
-        out.pass_through(&packer);
+    if (o.bdw)
+        out.pack_into_blocks(&packer);
     report rep(o);
     progress bar(is_terminal(stderr) && !is_terminal(stdout));
     // One thread when asked, or when values are typed at a terminal and

@@ -11,10 +11,9 @@
 
 #include "standin/system_error.h"
 #include "tools/kanafmt/options.h"
+#include "tools/kanafmt/blocks.h"
 
 namespace {
-
-constexpr size_t WRITE_CHUNK = 1 << 20;
 
 // A kept output holds padding up to this length as bytes; longer padding is
 // noted and written by the writer.
@@ -34,35 +33,33 @@ bool reader_gone()
 #endif
 }
 
-// BLANKS_SIZE bytes of `blank`, for the thread that asks.
-const char *blanks(char blank)
-{
-    thread_local std::string b;
-    if (b.empty() || b[0] != blank)
-        b.assign(BLANKS_SIZE, blank);
-    return b.data();
-}
-
 }  // namespace
+
+// BLANKS_SIZE bytes of `blank`.
+const char *output::blanks(char blank)
+{
+    if (blanks_.empty() || blanks_[0] != blank)
+        blanks_.assign(BLANKS_SIZE, blank);
+    return blanks_.data();
+}
 
 void queued_bytes::shrink()
 {
-    if (bytes.capacity() > 4 * WRITE_CHUNK)
+    if (bytes.capacity() > 4 * output::WRITE_CHUNK)
         std::string().swap(bytes);
 }
 
-void output::append(std::string_view bytes)
+void output::append_long(std::string_view bytes)
 {
-    if (!kept_ && !held_ && bytes.size() >= WRITE_CHUNK) {
-        put(q_.bytes);
+    if (!kept_ && !held_) {
+        write_out(q_.bytes);
         q_.bytes.clear();
-        put(bytes);
+        write_out(bytes);
         return;
     }
     // Room for the line end after a long run too, which would otherwise
     // double the buffer.
-    if (bytes.size() >= WRITE_CHUNK)
-        q_.bytes.reserve(q_.bytes.size() + bytes.size() + 2);
+    q_.bytes.reserve(q_.bytes.size() + bytes.size() + 2);
     q_.bytes.append(bytes);
 }
 
@@ -77,8 +74,8 @@ void output::pad(uint64_t count, char blank)
         const size_t n = static_cast<size_t>(std::min<uint64_t>(count, BLANKS_SIZE));
         b.append(blanks(blank), n);
         count -= n;
-        if (!kept_ && !held_ && b.size() >= WRITE_CHUNK) {
-            put(b);
+        if (!kept_ && !held_ && b.size() >= output::WRITE_CHUNK) {
+            write_out(b);
             b.clear();
             if (failed_)
                 return;
@@ -88,15 +85,15 @@ void output::pad(uint64_t count, char blank)
 
 bool output::flush(bool all)
 {
-    if (kept_ || held_ || (!all && q_.bytes.size() < WRITE_CHUNK))
+    if (kept_ || held_ || (!all && q_.bytes.size() < output::WRITE_CHUNK))
         return !failed_;
-    put(q_.bytes);
+    write_out(q_.bytes);
     q_.bytes.clear();
     q_.shrink();
-    if (all && filter_ != nullptr) {
-        filter_->finish(filtered_);
-        write_out(filtered_);
-        filtered_.clear();
+    if (all && packer_ != nullptr) {
+        packer_->finish(packed_);
+        write_out(packed_);
+        packed_.clear();
     }
     if (all && std::fflush(file_) != 0)
         fail();
@@ -105,15 +102,23 @@ bool output::flush(bool all)
 
 bool output::write(const queued_bytes &q)
 {
-    put(q_.bytes);
+    write_out(q_.bytes);
     q_.bytes.clear();
+    if (!q.pieces.empty()) {
+        size_t from = 0;
+        for (const queued_bytes::framed &f : q.pieces) {
+            append_framed(std::string_view(q.bytes).substr(from, f.end - from), f.unframed);
+            from = f.end;
+        }
+        return !failed_;
+    }
     size_t at = 0;
     for (const queued_bytes::padding &p : q.paddings) {
-        put(std::string_view(q.bytes).substr(at, p.at - at));
+        write_out(std::string_view(q.bytes).substr(at, p.at - at));
         put_blanks(p.count, p.blank);
         at = p.at;
     }
-    put(std::string_view(q.bytes).substr(at));
+    write_out(std::string_view(q.bytes).substr(at));
     return !failed_;
 }
 
@@ -123,30 +128,27 @@ void output::hand_over(queued_bytes &into)
     std::swap(into, q_);
 }
 
-size_t output::hold()
+void output::append_framed(std::string_view bytes, bool unframed)
 {
-    held_ = true;
-    return q_.bytes.size();
-}
-
-void output::release()
-{
-    held_ = false;
-    flush(false);
-}
-
-// Through the filter, when there is one.
-void output::put(std::string_view bytes)
-{
-    if (filter_ == nullptr) {
-        write_out(bytes);
+    if (kept_) {
+        q_.bytes.append(bytes);
+        q_.pieces.push_back({q_.bytes.size(), unframed});
         return;
     }
-    filter_->take(bytes, filtered_);
-    write_out(filtered_);
-    filtered_.clear();
-    if (filtered_.capacity() > 4 * WRITE_CHUNK)
-        std::string().swap(filtered_);
+    if (packer_ == nullptr) {
+        append(bytes);
+        flush(false);
+        return;
+    }
+    write_out(q_.bytes);
+    q_.bytes.clear();
+    packer_->take(bytes, unframed, packed_);
+    if (packed_.size() >= output::WRITE_CHUNK) {
+        write_out(packed_);
+        packed_.clear();
+        if (packed_.capacity() > 4 * output::WRITE_CHUNK)
+            std::string().swap(packed_);
+    }
 }
 
 // In pieces of at most BLANKS_SIZE: a pipe whose reader goes away in the
@@ -165,7 +167,7 @@ void output::put_blanks(uint64_t count, char blank)
 {
     while (count > 0 && !failed_) {
         const size_t n = static_cast<size_t>(std::min<uint64_t>(count, BLANKS_SIZE));
-        put(std::string_view(blanks(blank), n));
+        write_out(std::string_view(blanks(blank), n));
         count -= n;
     }
 }

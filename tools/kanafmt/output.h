@@ -15,16 +15,7 @@
 #include <string_view>
 #include <vector>
 
-// What the bytes written pass through on their way out (variable records,
-// packed into blocks): it takes them in order and appends to `ready` what
-// is ready to be written.
-class output_filter {
-public:
-    virtual ~output_filter() = default;
-    virtual void take(std::string_view bytes, std::string &ready) = 0;
-    // The end of the output: what it holds back.
-    virtual void finish(std::string &ready) = 0;
-};
+class block_packer;
 
 // The bytes of a kept output, with the padding still to be written.
 struct queued_bytes {
@@ -33,10 +24,18 @@ struct queued_bytes {
         uint64_t count;
         char blank;
     };
+    // Variable records: the bytes are pieces, each a record with its
+    // descriptor or a run of bytes that are no record, the piece ending
+    // before byte `end`; in order.
+    struct framed {
+        size_t end;
+        bool unframed;
+    };
     std::string bytes;
     std::vector<padding> paddings;  // in order of `at`
+    std::vector<framed> pieces;
 
-    void clear() { bytes.clear(), paddings.clear(); }
+    void clear() { bytes.clear(), paddings.clear(), pieces.clear(); }
 
     // Lets go of the memory of a long run of bytes, once they are written.
     void shrink();
@@ -45,15 +44,27 @@ struct queued_bytes {
 class output {
 public:
     // `kept`: an output of a pipeline worker, never written here; its bytes
-    // go to the writer with hand_over().
-    explicit output(std::FILE *f, bool kept = false) : file_(f), kept_(kept) {}
+    // go to the writer with hand_over().  Without a file, an output that
+    // only holds what is appended, padding included, for bytes() to show.
+    explicit output(std::FILE *f, bool kept = false) : file_(f), kept_(kept || f == nullptr), held_(f == nullptr) {}
 
     // What the formatter appends to.
     std::string &bytes() { return q_.bytes; }
 
+    // What is written at once.
+    static constexpr size_t WRITE_CHUNK = 1 << 20;
+
     // Appends `bytes`; a written output writes a long run of them at once
     // instead of copying it.
-    void append(std::string_view bytes);
+    void append(std::string_view bytes)
+    {
+        if (bytes.size() == 1)
+            q_.bytes.push_back(bytes[0]);  // a line end: no copy of a run
+        else if (bytes.size() < WRITE_CHUNK)
+            q_.bytes.append(bytes);
+        else
+            append_long(bytes);
+    }
 
     // Appends `count` blanks: 20, or the record's blank of a fixed field.
     void pad(uint64_t count, char blank = ' ');
@@ -68,15 +79,14 @@ public:
     // Moves the buffered bytes into `into`, which it clears first.
     void hand_over(queued_bytes &into);
 
-    // Holds what is appended from here on in the buffer, unwritten and with
-    // its padding as bytes, until release(): a variable record, whose
-    // descriptor goes before it once its length is known.  Returns where it
-    // begins in bytes().
-    size_t hold();
-    void release();
+    // Appends a variable record with its descriptor, or (`unframed`) a run
+    // of bytes that are no record: pieces that a block packer, when the
+    // output has one, puts into blocks on their way out.
+    void append_framed(std::string_view bytes, bool unframed);
 
-    // The bytes written go through `filter`, which flush(true) empties.
-    void pass_through(output_filter *filter) { filter_ = filter; }
+    // The variable records written go into blocks through `packer`, which
+    // flush(true) empties.
+    void pack_into_blocks(block_packer *packer) { packer_ = packer; }
 
     bool failed() const { return failed_; }
     const std::string &why() const { return why_; }
@@ -87,9 +97,10 @@ public:
     bool closed() const { return closed_; }
 
 private:
-    void put(std::string_view bytes);
+    void append_long(std::string_view bytes);
     void write_out(std::string_view bytes);
     void put_blanks(uint64_t count, char blank);
+    const char *blanks(char blank);
     void fail();
 
     std::FILE *file_;
@@ -97,10 +108,11 @@ private:
     queued_bytes q_;
     bool failed_ = false;
     bool closed_ = false;
-    bool held_ = false;
-    output_filter *filter_ = nullptr;
-    std::string filtered_;  // on its way out from the filter
+    bool held_;  // holds everything, never written
+    block_packer *packer_ = nullptr;
+    std::string packed_;  // on its way out from the packer
     std::string why_;
+    std::string blanks_;  // of the blank padded with last
 };
 
 // The end of a run that printed to standard output itself (--help,

@@ -5,10 +5,10 @@
 #include <thread>
 #include <utility>
 
-#include "standin/standin_host.h"
 #include "standin/standin_module.h"
 #include "tools/kanafmt/csv.h"
 #include "tools/kanafmt/encoding.h"
+#include "tools/kanafmt/encoding_form.h"
 #include "tools/kanafmt/fields.h"
 #include "tools/kanafmt/formatter.h"
 #include "tools/kanafmt/options.h"
@@ -51,15 +51,14 @@ std::string encoding_warning(const options &o, const std::string &name, record_r
     if (is_utf8_head(head, whole) || conv.to_utf8(text, decoded) > 0)
         return {};
     return "kanafmt: " + shown_name(name) + ": does not look like UTF-8; without --utf8 it is read as " +
-           encoding_name(o.enc) + "\n";
+           encoding_form_of(o.enc).name() + "\n";
 }
 
 // On one thread the worker writes to the run's output `out`; on many, to
 // one of its own that the writer writes.
 struct pipeline::worker {
-    worker(const options &o, standin::format_function format, output *out)
-        : conv(o.enc), kept(nullptr, true), rep(o), f(o, format, conv, out != nullptr ? *out : kept, rep),
-          split(make_record_splitter(o))
+    worker(const options &o, const settings &s, standin::format_function format, output *out)
+        : conv(o.enc), kept(nullptr, true), rep(o), f(o, s, format, conv, out != nullptr ? *out : kept, rep)
     {
         rep.keep_for_writer();
     }
@@ -68,17 +67,16 @@ struct pipeline::worker {
     output kept;
     report rep;
     formatter f;
-    std::unique_ptr<record_splitter> split;
 };
 
 pipeline::pipeline(const options &o, standin::format_function format, report &total, output &out,
                    progress &bar, int threads)
-    : o_(o), format_(format), total_(total), out_(out), bar_(bar), inline_(threads == 1),
+    : o_(o), settings_(settings_of(o)), format_(format), total_(total), out_(out), bar_(bar), inline_(threads == 1),
       slots_(inline_ ? 1 : 2 * static_cast<size_t>(threads) + 2),
       budget_(slots_.size() * CHUNK_BYTES + static_cast<size_t>(o.max_record))
 {
     for (int i = 0; i < threads; i++)
-        workers_.push_back(std::make_unique<worker>(o, format, inline_ ? &out : nullptr));
+        workers_.push_back(std::make_unique<worker>(o, settings_, format, inline_ ? &out : nullptr));
     reader_conv_ = std::make_unique<converter>(o.enc);
 }
 
@@ -160,7 +158,6 @@ pipeline::chunk *pipeline::acquire()
     c.view = {};
     c.bytes.clear();
     c.note.clear();
-    c.piece = {};
     c.found.clear();
     c.records = false;
     c.header = false;
@@ -205,7 +202,7 @@ void pipeline::note(std::string text)
 
 // Puts `bytes`, the records of chunk `c` or its piece, where the worker
 // reads them: on one thread they are read before the reader reads on, on
-// many they are copied.
+// many they are copied (the records found lie in them by offset).
 void pipeline::keep(chunk &c, std::string_view bytes)
 {
     if (inline_) {
@@ -214,11 +211,6 @@ void pipeline::keep(chunk &c, std::string_view bytes)
     }
     c.bytes.assign(bytes);
     c.view = c.bytes;
-    if (c.piece.over_limit) {
-        const size_t value = c.piece.value.size();
-        c.piece.value = c.view.substr(0, value);
-        c.piece.end = c.view.substr(value);
-    }
 }
 
 // Reads input `i` into chunks; true when it cannot be opened or read.  The
@@ -237,7 +229,7 @@ bool pipeline::read(size_t i)
     in->shown = shown_name(name);
     in->interactive = is_terminal(file);
     const std::unique_ptr<record_splitter> split = make_record_splitter(o_);
-    record_reader reader(file, *split, in->interactive, static_cast<size_t>(o_.max_record));
+    record_reader reader(file, *split, in->interactive, static_cast<size_t>(o_.max_record), read_buffer_);
     if (std::string warning = encoding_warning(o_, name, reader, *reader_conv_); !warning.empty())
         note(std::move(warning));
     if (std::string warning = blocks_lookalike(o_, name, reader); !warning.empty())
@@ -264,26 +256,20 @@ bool pipeline::read(size_t i)
         c->in = in;
         c->first = first;
         c->line = line;
-        uint64_t count = 0;
         std::string_view bytes;
         if (has_header) {
-            // The header goes alone into the first chunk.
+            // The header goes alone into the first chunk; one over the limit
+            // is the first piece of a record.
             bytes = {header.value.data(), header.value.size() + header.end.size()};
+            c->found.add(bytes, header);
             c->header = !header.over_limit;
-            if (header.over_limit)
-                c->piece = header;
-            else
-                count = 1;
             has_header = false;
         } else {
-            more = reader.next_records(chunk_bytes, bytes, c->piece, count);
-            split->found(c->found);
+            more = reader.next_records(chunk_bytes, bytes, c->found);
         }
         keep(*c, bytes);
-        // The pieces of a record over the limit are one record.
-        if (c->piece.over_limit)
-            count = c->piece.last_piece ? 1 : 0;
-        line += count;
+        for (const found_record &f : c->found.records)
+            line += f.numbered;
         c->records = more;
         if (!more)
             c->done = true;  // nothing was left: a slot the writer skips
@@ -300,8 +286,6 @@ bool pipeline::read(size_t i)
 
 void pipeline::work(worker &w)
 {
-    standin::set_dbcs(o_.dbcs ? 1 : 0);
-    standin::set_dbcs_type(dbcs_type_of(o_.enc));
     for (;;) {
         chunk *c;
         {
@@ -325,33 +309,14 @@ void pipeline::work(worker &w)
     }
 }
 
-// The chunk holds whole records only, so its end is an end of records.
+// The chunk holds whole records only (or a piece of one), so its end is an
+// end of records.
 void pipeline::format_chunk(worker &w, chunk &c)
 {
     const input &in = *c.in;
     if (o_.separator != 0)
         w.f.begin_input(in.columns, in.no_columns);
-    if (c.piece.over_limit) {
-        w.f.format_record(in.shown, c.line, c.piece);
-    } else if (!c.found.empty()) {
-        uint64_t line = c.line;
-        for (const found_record &f : c.found) {
-            w.f.format_record(in.shown, line, f.in(c.view));
-            line += f.unframed ? 0 : 1;
-        }
-    } else {
-        std::string_view rest = c.view;
-        uint64_t line = c.line;
-        record r;
-        while (const size_t n = w.split->find(rest, true, r)) {
-            if (c.header)
-                w.f.header_record(in.shown, line, r);
-            else
-                w.f.format_record(in.shown, line, r);
-            line++;
-            rest.remove_prefix(n);
-        }
-    }
+    w.f.format_records(in.shown, c.line, c.found, c.view, c.header);
     if (!inline_)
         w.kept.hand_over(c.output);
     w.rep.hand_over(c.tallied);

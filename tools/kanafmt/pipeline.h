@@ -22,6 +22,7 @@
 #include "tools/kanafmt/record_reader.h"
 #include "tools/kanafmt/output.h"
 #include "tools/kanafmt/report.h"
+#include "tools/kanafmt/settings.h"
 
 struct options;
 class converter;
@@ -41,9 +42,9 @@ constexpr size_t UTF8_LOOK = 64 << 10;
 std::string encoding_warning(const options &o, const std::string &name, record_reader &reader, converter &conv);
 
 // The calling thread reads the inputs and cuts them into chunks of whole
-// records (the record reader finds where they end); a worker splits a
-// chunk into records with the same splitter and formats them, with its own
-// formatter, converter and host settings; the writer writes the chunks
+// records: the record reader finds each record once, and the chunk carries
+// them to a worker, which formats them with its own formatter and
+// converter; the writer writes the chunks
 // strictly in input order and takes their tallies into `total`.  With one
 // thread the calling thread is the worker and the writer too, chunk by
 // chunk: the chunk shows the reader's own bytes, and the worker writes to
@@ -79,10 +80,9 @@ private:
         bool records = false;     // holds records, or a piece of one (which may be empty)
         bool header = false;      // holds the CSV header of its input, alone
         uint64_t line = 0;        // the number of its first record in the input, from 1
-        std::string_view view;    // whole records, as the record reader found them,
-        record piece;             // or a piece of a record over the limit, in view
+        std::string_view view;    // whole records, or a piece of a record over the limit
         std::string bytes;        // what view shows, on many threads: kept for the worker
-        std::vector<found_record> found;  // the records in view, when the splitter found them for good
+        found_records found;      // the records in view (or its piece), as the reader found them
         std::string note;         // a message of the reader, printed after the records
         bool done = false;        // formatted (or nothing to format)
         queued_bytes output;      // what the worker made of it
@@ -103,6 +103,7 @@ private:
     void write_chunk(chunk &c);
 
     const options &o_;
+    const settings settings_;  // made from o_, for the workers
     standin::format_function format_;
     report &total_;
     output &out_;
@@ -111,6 +112,7 @@ private:
     std::vector<std::unique_ptr<worker>> workers_;
     std::unique_ptr<converter> reader_conv_;  // the reader's: header names and the head of an input
     std::vector<chunk> slots_;
+    std::vector<char> read_buffer_;  // the record reader's, from one input to the next
     size_t budget_;           // the input bytes in flight that the reader waits beyond
     std::mutex mutex_;
     std::condition_variable slot_free_;   // the reader waits for a slot

@@ -1,6 +1,7 @@
 #include "tools/kanafmt/record_reader.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +13,31 @@
 #include "tools/kanafmt/terminal.h"
 
 namespace {
+
+// The first line feed in [p, end), or null: in the first 32 bytes eight
+// at a time, which finds the end of a short line at less cost than a call
+// to memchr for each (and on Windows the C library's memchr is a plain
+// loop of its own); beyond them, memchr.
+inline const char *line_feed_in(const char *p, const char *end)
+{
+    constexpr uint64_t ones = 0x0101010101010101u;
+    constexpr uint64_t feeds = ones * '\n';
+    for (int words = 0; end - p >= 8; p += 8, words++) {
+        if (words == 4)
+            return static_cast<const char *>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+        uint64_t word;
+        std::memcpy(&word, p, 8);
+        const uint64_t x = word ^ feeds;
+        // The lowest byte of x that is zero sets its top bit here, and no
+        // byte below it does (little-endian: the first byte is the lowest).
+        if (const uint64_t found = (x - ones) & ~x & (ones << 7))
+            return p + std::countr_zero(found) / 8;
+    }
+    for (; p < end; p++)
+        if (*p == '\n')
+            return p;
+    return nullptr;
+}
 
 // Memory is one chunk, or the longest record when that is longer, up to
 // the limit; a record over the limit is read and handed out a chunk at a
@@ -43,26 +69,33 @@ public:
         return 0;
     }
 
-    size_t whole_records(std::string_view bytes, bool last, uint64_t &count) override
+    // The lines of `bytes`, each line feed found once.
+    size_t whole_records(std::string_view bytes, bool last, found_records &into) override
     {
-        size_t n = bytes.size();
-        count = 0;
-        if (!last) {
-            // The bytes looked at before hold no line feed: a long line is
-            // looked at once, however often the buffer grows under it.
-            const size_t from = std::min(scanned_, n);
-            if (std::memchr(bytes.data() + from, '\n', n - from) == nullptr) {
-                scanned_ = n;
-                return 0;
-            }
-            while (bytes[n - 1] != '\n')
-                n--;
+        const char *p = bytes.data();
+        const size_t n = bytes.size();
+        size_t at = 0;
+        const char *from = p + std::min(scanned_, n);
+        while (const char *nl = line_feed_in(from, p + n)) {
+            const size_t end = static_cast<size_t>(nl - p);
+            const bool crlf = end > at && p[end - 1] == '\r';
+            found_record &f = into.records.emplace_back();
+            f.value_at = at;
+            f.value_length = end - at - (crlf ? 1 : 0);
+            f.end_length = crlf ? 2 : 1;
+            at = end + 1;
+            from = p + at;
         }
-        scanned_ = 0;
-        count = static_cast<uint64_t>(std::count(bytes.begin(), bytes.begin() + static_cast<ptrdiff_t>(n), '\n'));
-        if (n > 0 && bytes[n - 1] != '\n')
-            count++;  // the last line, without a line end
-        return n;
+        if (last && at < n) {
+            found_record &f = into.records.emplace_back();
+            f.value_at = at;
+            f.value_length = n - at;
+            at = n;
+        }
+        // The bytes looked at hold no line feed: a long line is looked at
+        // once, however often the buffer grows under it.
+        scanned_ = n - at;
+        return at;
     }
 
     bool ends_at_line_feed() const override { return true; }
@@ -90,12 +123,6 @@ public:
         return 0;
     }
 
-    size_t whole_records(std::string_view bytes, bool last, uint64_t &count) override
-    {
-        count = (bytes.size() + (last ? length_ - 1 : 0)) / length_;
-        return last ? bytes.size() : bytes.size() / length_ * length_;
-    }
-
     bool ends_at_line_feed() const override { return false; }
 
     // The record length is never over the limit, so no record comes in
@@ -108,35 +135,28 @@ private:
 
 }  // namespace
 
-size_t record_splitter::whole_records(std::string_view bytes, bool last, uint64_t &count)
+size_t record_splitter::whole_records(std::string_view bytes, bool last, found_records &into)
 {
     size_t whole = 0;
-    count = 0;
     record r;
     while (const size_t n = find(bytes.substr(whole), last, r)) {
+        into.add(bytes, r);
         whole += n;
-        count++;
     }
     return whole;
 }
 
-bool record_splitter::found(std::vector<found_record> &into)
+void found_records::add(std::string_view bytes, const record &r)
 {
-    into.clear();
-    return false;
-}
-
-record found_record::in(std::string_view bytes) const
-{
-    record r;
-    r.value = bytes.substr(value_at, value_length);
-    r.over_limit = over_limit;
-    r.first_piece = first_piece;
-    r.last_piece = last_piece;
-    r.unframed = unframed;
-    r.fault = fault;
-    r.offset = offset;
-    return r;
+    found_record &f = records.emplace_back();
+    f.value_at = static_cast<size_t>(r.value.data() - bytes.data());
+    f.value_length = r.value.size();
+    f.end_length = static_cast<uint8_t>(r.end.size());
+    f.numbered = !r.over_limit || r.last_piece;
+    if (r.cut_short || r.over_limit || r.unframed || !r.fault.empty()) {
+        marked.push_back({r, std::string(r.fault)});
+        f.marked = static_cast<uint32_t>(marked.size());
+    }
 }
 
 std::unique_ptr<record_splitter> make_line_splitter()
@@ -149,10 +169,14 @@ std::unique_ptr<record_splitter> make_fixed_splitter(size_t length)
     return std::make_unique<fixed_splitter>(length);
 }
 
-record_reader::record_reader(std::FILE *f, record_splitter &split, bool interactive, size_t max_record)
+record_reader::record_reader(std::FILE *f, record_splitter &split, bool interactive, size_t max_record,
+                             std::vector<char> &buffer)
     : file_(f), split_(split), by_line_(interactive && split.ends_at_line_feed()),
-      max_record_(std::max(max_record, split.longest_record())), buffer_(READ_CHUNK)
+      max_record_(std::max(max_record, split.longest_record())), buffer_(buffer)
 {
+    // A buffer that a long record made large goes back to one chunk.
+    if (buffer_.size() != READ_CHUNK)
+        std::vector<char>(READ_CHUNK).swap(buffer_);
     split_.begin_input();
 }
 
@@ -215,14 +239,15 @@ std::string_view bytes_of(const record &r)
 
 }  // namespace
 
-bool record_reader::next_records(size_t size, std::string_view &records, record &piece, uint64_t &count)
+bool record_reader::next_records(size_t size, std::string_view &records, found_records &found)
 {
-    piece = {};
-    count = 0;
+    found.clear();
+    record piece;
     if (in_piece_) {
         if (!next(piece))
             return false;
         records = bytes_of(piece);
+        found.add(records, piece);
         return true;
     }
     for (;;) {
@@ -231,9 +256,9 @@ bool record_reader::next_records(size_t size, std::string_view &records, record 
         // the first one however long.
         size_t n = 0;
         if (bytes.size() > size)
-            n = split_.whole_records(bytes.substr(0, size), false, count);
+            n = split_.whole_records(bytes.substr(0, size), false, found);
         if (n == 0 && (bytes.size() >= size || eof_))
-            n = split_.whole_records(bytes, eof_, count);
+            n = split_.whole_records(bytes, eof_, found);
         if (n > 0) {
             records = bytes.substr(0, n);
             start_ += n;
@@ -241,6 +266,7 @@ bool record_reader::next_records(size_t size, std::string_view &records, record 
         }
         if (take_piece(bytes, piece)) {
             records = bytes_of(piece);
+            found.add(records, piece);
             return true;
         }
         if (eof_)

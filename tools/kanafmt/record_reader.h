@@ -36,20 +36,48 @@ struct record {
     uint64_t offset = 0;  // unframed: where the piece begins in the input
 };
 
-// A record that a splitter found, by where its value lies in the bytes of
-// the chunk it went into.
+// A record that the reader found, by where it lies in the bytes of the
+// chunk it went into: the one form in which the records of every kind of
+// input go from the reader to the worker that formats them.
 struct found_record {
     size_t value_at = 0;
     size_t value_length = 0;
-    bool over_limit = false;
-    bool first_piece = false;
-    bool last_piece = false;
-    bool unframed = false;
-    std::string fault;
-    uint64_t offset = 0;
+    uint32_t marked = 0;     // 0: its bytes are all of it; else 1 + its place among the marked (found_records)
+    uint8_t end_length = 0;  // the line end after the value
+    bool numbered = true;    // the record numbers go on past it: a whole record, or the last piece of one
+};
 
-    // The record, its value in `bytes`.
-    record in(std::string_view bytes) const;
+// The records found in the bytes of one chunk, in order.
+struct found_records {
+    // A record with more to it than its bytes (cut short, a piece of one
+    // over the limit, bytes that are no record, a fault), as it was found,
+    // with its fault kept.
+    struct marked_record {
+        record found;
+        std::string fault;
+    };
+
+    std::vector<found_record> records;
+    std::vector<marked_record> marked;
+
+    void clear() { records.clear(), marked.clear(); }
+
+    // Appends `r`, which lies in `bytes`.
+    void add(std::string_view bytes, const record &r);
+
+    // Record `f`, its value in `bytes`.
+    record in(const found_record &f, std::string_view bytes) const
+    {
+        record r;
+        if (f.marked != 0) {
+            const marked_record &m = marked[f.marked - 1];
+            r = m.found;
+            r.fault = m.fault;
+        }
+        r.value = {bytes.data() + f.value_at, f.value_length};
+        r.end = {bytes.data() + f.value_at + f.value_length, f.end_length};
+        return r;
+    }
 };
 
 class record_splitter {
@@ -64,11 +92,11 @@ public:
     // looked; it forgets when it returns a record.
     virtual size_t find(std::string_view bytes, bool last, record &r) = 0;
 
-    // The length of the whole records at the front of `bytes`, which begin
-    // at a record boundary (0 when there is none yet), and their number in
-    // `count`; `last` as for find().  The records are those find() gives,
-    // and it is what the driver cuts its chunks by and numbers them with.
-    virtual size_t whole_records(std::string_view bytes, bool last, uint64_t &count);
+    // The whole records at the front of `bytes`, which begin at a record
+    // boundary: appended to `into`, each as find() gives it, and their
+    // length returned (0 when there is none yet); `last` as for find().  The
+    // one place where the records of an input are found.
+    virtual size_t whole_records(std::string_view bytes, bool last, found_records &into);
 
     // True when a record ends at a line feed, so that input typed at a
     // terminal is read a line at a time and each record answered at once.
@@ -81,14 +109,6 @@ public:
 
     // A new input begins (its bytes count from 0).
     virtual void begin_input() {}
-
-    // Moves the records that the last whole_records() found into `into`,
-    // which it clears first; false when the splitter keeps none, and the
-    // records of a chunk are found again by find().  A splitter whose
-    // records depend on what came before them (a block that goes on, an
-    // offset in the input) keeps them, so that they are found once, before
-    // the work is shared out.
-    virtual bool found(std::vector<found_record> &into);
 
     // The longest record find() gives, when it has a bound (0 when it has
     // none); a record within it is never handed out in pieces.
@@ -104,8 +124,10 @@ std::unique_ptr<record_splitter> make_fixed_splitter(size_t length);
 class record_reader {
 public:
     // `interactive`: the input is a terminal.  A record longer than
-    // `max_record` bytes comes in pieces.
-    record_reader(std::FILE *f, record_splitter &split, bool interactive, size_t max_record);
+    // `max_record` bytes comes in pieces.  `buffer` is where the input is
+    // read into, kept from one input to the next.
+    record_reader(std::FILE *f, record_splitter &split, bool interactive, size_t max_record,
+                  std::vector<char> &buffer);
 
     // The first bytes of the input: up to `size` of them, fewer when the
     // input is shorter or a terminal (then the first line); read ahead and
@@ -116,13 +138,12 @@ public:
     // the end of the input or on a read error.
     bool next(record &r);
 
-    // The next whole records, in `records`: about `size` bytes of them, or
-    // more when one record is longer, or all that is left at the end of the
-    // input, with their number in `count`; or the next piece of a record
-    // over the limit, which it marks in `piece` (piece.over_limit false
-    // otherwise; `count` 0), and its bytes.  Valid until the next call;
-    // false when there was nothing left.
-    bool next_records(size_t size, std::string_view &records, record &piece, uint64_t &count);
+    // The next whole records: about `size` bytes of them, or more when one
+    // record is longer, or all that is left at the end of the input, their
+    // bytes in `bytes` and each record appended to `found`; or the next
+    // piece of a record over the limit, alone in `found`.  Valid until the
+    // next call; false when there was nothing left.
+    bool next_records(size_t size, std::string_view &bytes, found_records &found);
 
     bool failed() const { return failed_; }
     const std::string &why() const { return why_; }  // the reason of the failed read
@@ -136,7 +157,7 @@ private:
     bool by_line_;
     size_t max_record_;
     bool in_piece_ = false;  // a record over the limit is being handed out
-    std::vector<char> buffer_;
+    std::vector<char> &buffer_;
     size_t start_ = 0;
     size_t end_ = 0;
     bool eof_ = false;

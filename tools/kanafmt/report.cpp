@@ -59,7 +59,7 @@ size_t fields_of(const options &o)
 
 }  // namespace
 
-report::report(const options &o) : o_(o)
+report::report(const options &o) : o_(o), enc_(encoding_form_of(o.enc))
 {
     t_.fields.resize(fields_of(o));
 }
@@ -158,15 +158,6 @@ namespace {
 // What a piece of a result is, as far as the report counts it.
 enum class kana_kind { none, halfwidth, fullwidth, unfoldable, hiragana, count };
 
-// Whether the unit at p is a half-width katakana with a romaji (A6 to DF;
-// the JIS X 0201 punctuation A1 to A5 has none): in Shift-JIS the byte
-// itself, in EUC-JP 8E and such a byte.
-bool katakana_unit(int32_t encoding, const uint8_t *p)
-{
-    const uint8_t kana = encoding == DBCS_TYPE_EUC ? p[1] : p[0];
-    return (encoding != DBCS_TYPE_EUC || p[0] == EUC_SS2) && kana >= 0xA6 && kana <= 0xDF;
-}
-
 // The full-width kana of JIS X 0208 by their row and cell (ku, ten): row 4
 // the hiragana ぁ to ん, row 5 the katakana ァ to ヶ, and ー at row 1 cell 28.
 kana_kind jis_kana(int row, int cell)
@@ -211,13 +202,12 @@ void report::result(size_t field, std::string_view result, bool cut)
     field_tally &f = t_.fields[field];
     f.formatted++;
     f.cut += cut;
-    if (o_.enc == kana_encoding::ebcdic)
+    if (enc_.ebcdic)
         return;
     const auto *p = reinterpret_cast<const uint8_t *>(result.data());
     const int32_t n = static_cast<int32_t>(result.size());
     const uint8_t dbcs = o_.dbcs ? 1 : 0;
-    const int32_t enc = dbcs_type_of(o_.enc);
-    const int32_t w = o_.enc == kana_encoding::euc_jp ? 2 : 1;
+    const int32_t w = enc_.unit_width;
     bool seen[static_cast<size_t>(kana_kind::count)] = {};
     int32_t run = 0;  // the current run of kana
     int32_t run_end = 0;
@@ -235,21 +225,21 @@ void report::result(size_t field, std::string_view result, bool cut)
     };
     int32_t i = 0;
     while (i < n) {
-        const int32_t s = kana_unit_count(dbcs, encoding_of_dbcs_type(enc), w, p + i, n - i);
+        const int32_t s = kana_unit_count(dbcs, enc_.encoding, w, p + i, n - i);
         if (s < 0) {
             const int32_t length = std::min(-s, n - i);
             if (length == 2)
-                if (const kana_kind kind = double_byte_kana(o_.enc, p[i], p[i + 1]); kind != kana_kind::none)
+                if (const kana_kind kind = double_byte_kana(enc_.encoding, p[i], p[i + 1]); kind != kana_kind::none)
                     in_run(i, 2, kind);
             i += length;
             continue;
         }
         // An EUC-JP unit that is no katakana may be a two-byte character.
         for (int32_t u = 0; u < s && i + w <= n; u++, i += w) {
-            if (katakana_unit(enc, p + i))
+            if (enc_.katakana_unit(p + i))
                 in_run(i, w, kana_kind::halfwidth);
             else if (w == 2)
-                if (const kana_kind kind = double_byte_kana(o_.enc, p[i], p[i + 1]); kind != kana_kind::none)
+                if (const kana_kind kind = double_byte_kana(enc_.encoding, p[i], p[i + 1]); kind != kana_kind::none)
                     in_run(i, 2, kind);
         }
         if (i + w > n)
@@ -322,7 +312,7 @@ void report::print(converter &conv) const
         std::fprintf(stderr, "kanafmt: %" PRIu64 " further errors not shown\n", c.errors - shown_);
     if (!o_.report)
         return;
-    std::fprintf(stderr, "kanafmt report (%s, double-byte mode %s)\n", encoding_name(o_.enc),
+    std::fprintf(stderr, "kanafmt report (%s, double-byte mode %s)\n", enc_.name(),
                  o_.dbcs ? "on" : "off");
     if (!has_fields(o_)) {
         std::fprintf(stderr, "  values read              %" PRIu64 "\n", c.read);
@@ -373,7 +363,7 @@ void report::print_inputs(const char *unit) const
 void report::print_field(const field_tally &f, const char *indent, converter &conv) const
 {
     std::fprintf(stderr, "%scut short by the width   %" PRIu64 "\n", indent, f.cut);
-    if (o_.enc == kana_encoding::ebcdic) {
+    if (enc_.ebcdic) {
         std::fprintf(stderr, "%skatakana left unconverted: not counted in EBCDIC, where its bytes\n"
                              "%scannot be told from the ASCII romaji\n", indent, indent);
         return;

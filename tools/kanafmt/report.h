@@ -18,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+#include "tools/kanafmt/encoding_form.h"
+
 struct options;
 class converter;
 
@@ -144,6 +146,7 @@ private:
     void print_field(const field_tally &f, const char *indent, converter &conv) const;
 
     const options &o_;
+    const encoding_form &enc_;
     tally t_;
     uint64_t shown_ = 0;  // errors printed, or kept for the writer in this chunk
     std::vector<std::pair<std::string, input_tally>> inputs_;  // the writer's, by name, in order

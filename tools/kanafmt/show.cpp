@@ -4,14 +4,15 @@
 
 #include "kana/kana_segment.h"
 #include "tools/kanafmt/encoding.h"
-#include "tools/kanafmt/options.h"
+#include "tools/kanafmt/encoding_form.h"
+#include "tools/kanafmt/settings.h"
 
-show_line::show_line(const options &o, converter &conv) : o_(o), conv_(conv) {}
+show_line::show_line(const show_settings &s, converter &conv) : s_(s), enc_(*s.encoding), conv_(conv) {}
 
 void show_line::append(std::string &out, uint64_t line, std::string_view value, bool value_utf8,
                        std::string_view result, bool result_utf8)
 {
-    if (has_fields(o_)) {
+    if (s_.numbered) {
         out.append(std::to_string(line));
         out.push_back('\t');
     }
@@ -34,10 +35,10 @@ void show_line::append_bytes(std::string_view bytes, bool utf8, bool result, std
     const size_t from = out.size();
     if (utf8)
         out.append(bytes);
-    else if (o_.enc != kana_encoding::ebcdic)
+    else if (!enc_.ebcdic)
         conv_.to_utf8(bytes, out);
     else
-        append_ebcdic(result ? bytes.substr(0, bytes.find_last_not_of('\x40') + 1) : bytes, result, out);
+        append_ebcdic(result ? bytes.substr(0, bytes.find_last_not_of(enc_.blank) + 1) : bytes, result, out);
     make_controls_visible(out, from);
 }
 
@@ -45,9 +46,9 @@ void show_line::append_ebcdic(std::string_view bytes, bool result, std::string &
 {
     const auto *p = reinterpret_cast<const uint8_t *>(bytes.data());
     const int32_t n = static_cast<int32_t>(bytes.size());
-    const uint8_t dbcs = o_.dbcs ? 1 : 0;
+    const uint8_t dbcs = s_.dbcs ? 1 : 0;
     for (int32_t i = 0; i < n;) {
-        const int32_t s = kana_unit_count(dbcs, kana_encoding::ebcdic, 1, p + i, n - i);
+        const int32_t s = kana_unit_count(dbcs, enc_.encoding, enc_.unit_width, p + i, n - i);
         if (s < -1) {
             const int32_t k = std::min(-s, n - i);
             const std::string_view section = bytes.substr(static_cast<size_t>(i), static_cast<size_t>(k));

@@ -7,12 +7,13 @@
 #include <string>
 #include <string_view>
 
-struct options;
+struct encoding_form;
+struct show_settings;
 class converter;
 
 class show_line {
 public:
-    show_line(const options &o, converter &conv);
+    show_line(const show_settings &s, converter &conv);
 
     // Appends one line: with fields its record number `line` and a tab
     // first; the value, a tab, the result, a line feed.  Each is decoded
@@ -25,6 +26,7 @@ private:
     void append_ebcdic(std::string_view bytes, bool result, std::string &out);
     static void append_hex(std::string_view bytes, std::string &out);
 
-    const options &o_;
+    const show_settings &s_;
+    const encoding_form &enc_;
     converter &conv_;
 };

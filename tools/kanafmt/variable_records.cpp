@@ -9,6 +9,8 @@
 #include "tools/kanafmt/options.h"
 #include "tools/kanafmt/output.h"
 #include "tools/kanafmt/report.h"
+#include "tools/kanafmt/value.h"
+#include "tools/kanafmt/writer.h"
 
 namespace {
 
@@ -223,38 +225,6 @@ public:
         return rest_of_input(bytes, last, r);
     }
 
-    // The records found are kept for found(); the bytes that are no record
-    // count as one record.
-    size_t whole_records(std::string_view bytes, bool last, uint64_t &count) override
-    {
-        found_.clear();
-        count = 0;
-        size_t whole = 0;
-        record r;
-        while (const size_t n = find(bytes.substr(whole), last, r)) {
-            found_record f;
-            f.value_at = static_cast<size_t>(r.value.data() - bytes.data());
-            f.value_length = r.value.size();
-            f.over_limit = r.over_limit;
-            f.first_piece = r.first_piece;
-            f.last_piece = r.last_piece;
-            f.unframed = r.unframed;
-            f.fault = r.fault;
-            f.offset = r.offset;
-            found_.push_back(std::move(f));
-            count += !r.unframed || r.first_piece ? 1 : 0;
-            whole += n;
-        }
-        return whole;
-    }
-
-    bool found(std::vector<found_record> &into) override
-    {
-        std::swap(into, found_);
-        found_.clear();
-        return true;
-    }
-
     bool ends_at_line_feed() const override { return false; }
 
     // No record is longer than longest_record(), so none comes in pieces.
@@ -341,17 +311,11 @@ private:
     bool tail_begun_ = false;
     std::string fault_;        // what was wrong with it
     std::string block_fault_;  // what is wrong with the block of the record last found
-    std::vector<found_record> found_;  // by the last whole_records()
     std::string head_;         // the first bytes of the input
     bool head_whole_ = false;  // and they are all of it
 };
 
 }  // namespace
-
-descriptor_form descriptor_form_of(const options &o)
-{
-    return {o.bdw, o.descriptor_data};
-}
 
 std::unique_ptr<record_splitter> make_variable_splitter(descriptor_form form)
 {
@@ -362,102 +326,6 @@ size_t longest_record_data(descriptor_form form, size_t block_size)
 {
     const size_t by_descriptor = LONGEST_DESCRIPTOR_LENGTH - (form.data_rule ? 0 : DESCRIPTOR);
     return form.blocked ? std::min(by_descriptor, block_size - 2 * DESCRIPTOR) : by_descriptor;
-}
-
-block_packer::block_packer(descriptor_form form, size_t block_size) : form_(form), block_size_(block_size) {}
-
-namespace {
-
-bool is_unframed_mark(const std::string &header)
-{
-    return header.compare(0, DESCRIPTOR, "\x00\x00\xFF\xFF", DESCRIPTOR) == 0;
-}
-
-}  // namespace
-
-void block_packer::take(std::string_view bytes, std::string &ready)
-{
-    for (;;) {
-        const bool mark = header_.size() >= DESCRIPTOR && is_unframed_mark(header_);
-        const size_t header_length = mark ? 2 * DESCRIPTOR : DESCRIPTOR;
-        if (left_ == 0 && header_.size() == header_length) {
-            const auto *h = reinterpret_cast<const uint8_t *>(header_.data());
-            if (mark) {
-                end_block(ready);
-                unframed_ = true;
-                left_ = big_endian32(h + DESCRIPTOR);
-            } else {
-                unframed_ = false;
-                const size_t length = big_endian16(h);
-                const size_t total = form_.data_rule ? length + DESCRIPTOR : length;
-                if (!block_.empty() && block_.size() + total > block_size_)
-                    end_block(ready);
-                if (block_.empty())
-                    block_.append(DESCRIPTOR, '\0');
-                block_.append(header_);
-                left_ = total - DESCRIPTOR;
-                if (left_ == 0)
-                    end_record(ready);
-            }
-            header_.clear();
-            continue;
-        }
-        if (bytes.empty())
-            return;
-        if (left_ > 0) {
-            const size_t n = static_cast<size_t>(std::min<uint64_t>(left_, bytes.size()));
-            (unframed_ ? ready : block_).append(bytes.substr(0, n));
-            bytes.remove_prefix(n);
-            left_ -= n;
-            if (left_ == 0 && !unframed_)
-                end_record(ready);
-            continue;
-        }
-        const size_t n = std::min(header_length - header_.size(), bytes.size());
-        header_.append(bytes.substr(0, n));
-        bytes.remove_prefix(n);
-    }
-}
-
-void block_packer::finish(std::string &ready)
-{
-    end_block(ready);
-}
-
-// A block that is full, or holds a record longer than a block, is done.
-void block_packer::end_record(std::string &ready)
-{
-    if (block_.size() >= block_size_)
-        end_block(ready);
-}
-
-void block_packer::end_block(std::string &ready)
-{
-    if (block_.empty())
-        return;
-    const size_t length = block_.size() - (form_.data_rule ? DESCRIPTOR : 0);
-    auto *p = reinterpret_cast<uint8_t *>(block_.data());
-    if (length <= LONGEST_SHORT_BLOCK) {
-        p[0] = static_cast<uint8_t>(length >> 8);
-        p[1] = static_cast<uint8_t>(length);
-        p[2] = p[3] = 0;
-    } else {
-        p[0] = static_cast<uint8_t>(0x80 | (length >> 24));
-        p[1] = static_cast<uint8_t>(length >> 16);
-        p[2] = static_cast<uint8_t>(length >> 8);
-        p[3] = static_cast<uint8_t>(length);
-    }
-    ready.append(block_);
-    block_.clear();
-}
-
-void append_unframed_mark(std::string &out, uint32_t length)
-{
-    out.append("\x00\x00\xFF\xFF", DESCRIPTOR);
-    out.push_back(static_cast<char>(length >> 24));
-    out.push_back(static_cast<char>(length >> 16));
-    out.push_back(static_cast<char>(length >> 8));
-    out.push_back(static_cast<char>(length));
 }
 
 std::string blocks_lookalike(const options &o, const std::string &name, record_reader &reader)
@@ -476,9 +344,9 @@ std::string blocks_lookalike(const options &o, const std::string &name, record_r
            ": its first record is record descriptors and records that fill it, as a block is; use --bdw\n";
 }
 
-record_framer::record_framer(const options &o, output &out, report &rep)
-    : o_(o), form_(descriptor_form_of(o)), out_(out), report_(rep),
-      longest_(longest_record_data(form_, static_cast<size_t>(o.block_size)))
+record_framer::record_framer(const framing_settings &s, value_writer &writer, report &rep)
+    : s_(s), form_(s.form), writer_(writer), report_(rep), longest_(longest_record_data(form_, s.block_size)),
+      data_(nullptr)
 {
 }
 
@@ -491,55 +359,40 @@ bool record_framer::begin(const std::string &file, uint64_t line, const record &
         }
         report_.more_bytes_read(r.value.size());
         report_.copied(r.value.size(), r.first_piece ? 1 : 0);
-        if (!o_.show) {
-            if (form_.blocked)
-                append_unframed_mark(out_.bytes(), static_cast<uint32_t>(r.value.size()));
-            out_.append(r.value);
-        }
+        writer_.framed(r.value, true);
         if (r.last_piece)
             report_.value_written();
-        out_.flush(false);
         return false;
     }
     if (!r.fault.empty())
         report_.error(file, line, std::string(r.fault));
     // Fields are written --width bytes wide, so that the record's new
     // length is known before it is formatted.
-    if (!o_.fields.empty() && r.value.size() <= static_cast<size_t>(o_.max_record) &&
-        r.value.size() >= o_.fields.back().start + o_.fields.back().length) {
+    const std::vector<byte_field> &fields = *s_.fields;
+    if (!fields.empty() && r.value.size() <= s_.max_record &&
+        r.value.size() >= fields.back().start + fields.back().length) {
         size_t length = r.value.size();
-        for (const byte_field &f : o_.fields)
-            length += (o_.width > 0 ? static_cast<size_t>(o_.width) : WIDTH_PER_BYTE * f.length) - f.length;
+        for (const byte_field &f : fields)
+            length += static_cast<size_t>(s_.width.of(f.length)) - f.length;
         if (length > longest_) {
             report_.value_read(r.value.size());
             too_long(file, line, r, length);
             report_.value_written();
-            out_.flush(false);
             return false;
         }
     }
-    if (o_.show)
-        return true;
-    at_ = out_.hold();
-    out_.bytes().append(DESCRIPTOR, '\0');
+    data_.bytes().clear();
     return true;
 }
 
 void record_framer::end(const std::string &file, uint64_t line, const record &r)
 {
-    if (o_.show)
-        return;
-    std::string &out = out_.bytes();
-    const size_t length = out.size() - at_ - DESCRIPTOR;
-    if (length > longest_) {
-        out.resize(at_);
-        too_long(file, line, r, length);
-    } else {
-        std::string descriptor;
-        append_descriptor(descriptor, length);
-        out.replace(at_, DESCRIPTOR, descriptor);
-    }
-    out_.release();
+    const std::string &data = data_.bytes();
+    if (data.size() > longest_)
+        too_long(file, line, r, data.size());
+    else
+        write(data);
+    release_if_large(data_.bytes());
 }
 
 // The record as it came, with the error.
@@ -548,22 +401,23 @@ void record_framer::too_long(const std::string &file, uint64_t line, const recor
     const size_t by_descriptor = longest_record_data({false, form_.data_rule}, 0);
     const std::string limit =
         longest_ < by_descriptor
-            ? std::to_string(longest_) + " that fit in a block of " + std::to_string(o_.block_size) +
+            ? std::to_string(longest_) + " that fit in a block of " + std::to_string(s_.block_size) +
                   " bytes (--block-size)"
             : std::to_string(longest_) + " that a record descriptor can count";
     report_.error(file, line, "formatted, the record would hold " + std::to_string(length) +
                                   " bytes after its descriptor, more than the " + limit + "; written unchanged");
-    if (o_.show)
-        return;
-    append_descriptor(out_.bytes(), r.value.size());
-    out_.bytes().append(r.value);
+    write(r.value);
 }
 
-void record_framer::append_descriptor(std::string &out, size_t data_length) const
+// `data` with its descriptor, as one record.
+void record_framer::write(std::string_view data)
 {
-    const size_t length = form_.data_rule ? data_length : data_length + DESCRIPTOR;
-    out.push_back(static_cast<char>(length >> 8));
-    out.push_back(static_cast<char>(length & 0xFF));
-    out.push_back('\0');
-    out.push_back('\0');
+    const size_t length = form_.data_rule ? data.size() : data.size() + DESCRIPTOR;
+    framed_.clear();
+    framed_.push_back(static_cast<char>(length >> 8));
+    framed_.push_back(static_cast<char>(length & 0xFF));
+    framed_.append(2, '\0');
+    framed_.append(data);
+    writer_.framed(framed_, false);
+    release_if_large(framed_);
 }

@@ -1,0 +1,90 @@
+// Where the formatter's work goes: the records written (record_writer), or
+// with --show one line for each value and nothing else (show_writer).  The
+// formatter walks every record the same way for both and tells the writer
+// what it found; the writer alone decides what is written.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "tools/kanafmt/show.h"
+
+class output;
+class value_formatter;
+struct value_place;
+
+// A value and its result: `result` in the encoding, as the module gave it;
+// `input` the value as the module was given it, `data` as it came (a CSV
+// field unquoted).  Written in its place quoted again (a quoted CSV field),
+// and padded with `pad` blanks to its width (--fixed, a fixed field).
+struct formatted_value {
+    std::string_view input;
+    std::string_view data;
+    std::string_view result;
+    bool quoted = false;
+    uint64_t pad = 0;
+    char blank = ' ';
+};
+
+class value_writer {
+public:
+    virtual ~value_writer() = default;
+
+    // Bytes of a record as they came: around its values, its end, a record
+    // not formatted, the pieces of one over the limit.
+    virtual void copy(std::string_view bytes) = 0;
+
+    // A value written unchanged: `raw` its bytes in the record, `data` its
+    // value (a CSV field unquoted).
+    virtual void unchanged(const value_place &p, std::string_view raw, std::string_view data) = 0;
+
+    // A value's result.
+    virtual void result(const value_place &p, const formatted_value &v) = 0;
+
+    // A record over --max-record-length (`limit`), at its first piece.
+    virtual void over_limit(uint64_t line, int32_t limit) = 0;
+
+    // A variable record with its descriptor, or (`unframed`) bytes that are
+    // no record.
+    virtual void framed(std::string_view bytes, bool unframed) = 0;
+};
+
+// The records, into `out`; results converted back to UTF-8 with --utf8.
+class record_writer final : public value_writer {
+public:
+    record_writer(output &out, value_formatter &value) : out_(out), value_(value) {}
+
+    void copy(std::string_view bytes) override;
+    void unchanged(const value_place &p, std::string_view raw, std::string_view data) override;
+    void result(const value_place &p, const formatted_value &v) override;
+    void over_limit(uint64_t, int32_t) override {}
+    void framed(std::string_view bytes, bool unframed) override;
+
+private:
+    output &out_;
+    value_formatter &value_;
+    std::string quoted_;
+};
+
+// The lines of --show, into `out`: each value beside its result, in UTF-8.
+class show_writer final : public value_writer {
+public:
+    show_writer(output &out, value_formatter &value, show_line &show, bool utf8)
+        : out_(out), value_(value), show_(show), utf8_(utf8)
+    {
+    }
+
+    void copy(std::string_view) override {}
+    void unchanged(const value_place &p, std::string_view raw, std::string_view data) override;
+    void result(const value_place &p, const formatted_value &v) override;
+    void over_limit(uint64_t line, int32_t limit) override;
+    void framed(std::string_view, bool) override {}
+
+private:
+    output &out_;
+    value_formatter &value_;
+    show_line &show_;
+    bool utf8_;
+    std::string converted_;
+};
