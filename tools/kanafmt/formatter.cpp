@@ -62,12 +62,26 @@ void formatter::format_records(const std::string &file, uint64_t line, const fou
 {
     if (!no_columns_.empty())
         report_.copied(r.value.size() + r.end.size(), !r.over_limit || r.first_piece ? 1 : 0);
+    if (walk_ && !r.unframed && !r.over_limit)
+        place_items(r);
     if (!o_.rdw) {
         record_at(file, line, r);
-    } else if (framer_.begin(file, line, r)) {
+    } else if (framer_.begin(file, line, r, walk_ ? &placed_fields_ : nullptr)) {
         record_at(file, line, r);
         framer_.end(file, line, r);
     }
+}
+
+// A copybook's items placed by the record's own counts, before the framer
+// needs its fields and the record is formatted.
+void formatter::place_items(const record &r)
+{
+    placed_why_.clear();
+    placed_ok_ = walk_->place(r.value, placed_, placed_why_);
+    placed_fields_.clear();
+    if (placed_ok_)
+        for (const placed_item &p : placed_)
+            placed_fields_.push_back({p.start, p.length});
 }
 
 void formatter::end_chunk()
@@ -89,8 +103,9 @@ void formatter::end_chunk()
         return;
     }
     // A short last record too short for a field is that field's error.
-    const bool fields_fit =
-        o_.fields.empty() || r.value.size() >= o_.fields.back().start + o_.fields.back().length;
+    const bool fields_fit = o_.fields.empty() || (walk_ ? placed_ok_
+                                                        : r.value.size() >= o_.fields.back().start +
+                                                                                o_.fields.back().length);
     if (r.cut_short && fields_fit)
         report_.error(file, line, "the last record is " + std::to_string(r.value.size()) +
                                       " bytes, short of the record length " + std::to_string(o_.record_length) +
@@ -182,9 +197,8 @@ void formatter::byte_fields(const value_place &record_place, const record &r)
     const std::string_view end = end_of(r);
     values_chosen_.clear();
     if (walk_) {
-        std::string why;
-        if (!walk_->place(r.value, placed_, why)) {
-            report_.error(record_place.file, record_place.line, why);
+        if (!placed_ok_) {
+            report_.error(record_place.file, record_place.line, placed_why_);
             write_unchanged(record_place, r.value, end);
             return;
         }
