@@ -7,19 +7,12 @@
        ENVIRONMENT DIVISION.
        INPUT-OUTPUT SECTION.
        FILE-CONTROL.
-           SELECT IN-FILE ASSIGN TO W-IN-NAME
-               ORGANIZATION LINE SEQUENTIAL.
-           SELECT OUT-FILE ASSIGN TO W-OUT-NAME
-               ORGANIZATION SEQUENTIAL.
-           SELECT XLATE-FILE ASSIGN TO W-XLATE-NAME
-               ORGANIZATION SEQUENTIAL.
+       COPY "write-select.cpy".
        DATA DIVISION.
        FILE SECTION.
-       FD  IN-FILE.
-       01  IN-LINE                     PIC X(400).
        FD  OUT-FILE.
        COPY "cust.cpy".
-       COPY "xlate.cpy".
+       COPY "write-files.cpy".
        WORKING-STORAGE SECTION.
        COPY "show-fields.cpy".
        01  W-VALUES.
@@ -27,23 +20,7 @@
            05  W-PHONE                 PIC X(12) OCCURS 3.
            05  W-ADDR                  PIC X(30).
        PROCEDURE DIVISION.
-           ACCEPT W-IN-NAME FROM ARGUMENT-VALUE
-           ACCEPT W-OUT-NAME FROM ARGUMENT-VALUE
-           ACCEPT W-XLATE-NAME FROM ARGUMENT-VALUE
-           IF W-XLATE-NAME NOT = "-"
-               OPEN INPUT XLATE-FILE
-               READ XLATE-FILE
-               CLOSE XLATE-FILE
-           END-IF
-           OPEN INPUT IN-FILE OUTPUT OUT-FILE
-           PERFORM UNTIL W-EOF = "Y"
-               READ IN-FILE
-                   AT END MOVE "Y" TO W-EOF
-                   NOT AT END PERFORM ONE-RECORD
-               END-READ
-           END-PERFORM
-           CLOSE IN-FILE OUT-FILE
-           STOP RUN.
+       COPY "write-records.cpy".
        ONE-RECORD.
            ADD 1 TO W-N
            MOVE SPACES TO W-VALUES
