@@ -1,6 +1,5 @@
 #include "tools/kanafmt/named_fields.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -52,14 +51,20 @@ int apply_copybook(options &o)
     if (!choose_items(named->cb, o.field_names, named->chosen, why))
         return copybook_error(why);
     const int64_t length = record_length(named->cb);
+    const std::string record =
+        "the record " + named->cb.items[static_cast<size_t>(named->cb.record)].name + " of " + o.copybook;
+    // Fixed records are of the copybook's length; a variable record is
+    // held to --max-record-length as it comes.
     if (!o.rdw) {
+        if (length > o.max_record)
+            return copybook_error(record + " is " + std::to_string(length) +
+                                  " bytes, longer than the longest record read, " + std::to_string(o.max_record) +
+                                  " (--max-record-length)");
         if (o.record_length == 0)
-            o.record_length = static_cast<int32_t>(std::min<int64_t>(length, MAX_VALUE));
+            o.record_length = static_cast<int32_t>(length);
         else if (o.record_length < length)
-            return copybook_error("--record-length " + std::to_string(o.record_length) +
-                                  " is shorter than the record " +
-                                  named->cb.items[static_cast<size_t>(named->cb.record)].name + " of " + o.copybook +
-                                  ", " + std::to_string(length) + " bytes");
+            return copybook_error("--record-length " + std::to_string(o.record_length) + " is shorter than " +
+                                  record + ", " + std::to_string(length) + " bytes");
     }
     // Every chosen item as it lies with every table full: its place in
     // messages and the report, and the record's fields where none moves.
