@@ -18,6 +18,12 @@ namespace {
 std::atomic<module_phase> phase{module_phase::none};
 std::atomic<const uint8_t *> span_begin{nullptr};
 std::atomic<const uint8_t *> span_end{nullptr};
+// Set while this thread is in a call of the module's format routine.
+thread_local bool calling_module = false;
+// Set by the first thread whose fault is the module's: where workers on many
+// threads run the same damaged code and fault at once, the line is written
+// once, and the other threads wait for the end.
+std::atomic<bool> fault_taken{false};
 
 // The pieces of the line, made before any fault can come.
 std::string line_head;  // "kanafmt: the module NAME faulted with "
@@ -93,13 +99,15 @@ const char *fault_text(int64_t code, char *out)
 
 bool in_other_object(const void *at);
 
-// The module's fault: one while it loads or unloads, at an instruction of
-// it, or at an address in no object at all (a jump through an address the
-// module gave, its exports included).
+// The module's fault: one while it loads or unloads, while this thread is
+// in a call of its format routine (a fault in a library function it called,
+// memcpy with a length gone wrong, is the module's too), at an instruction
+// of it, or at an address in no object at all (a jump through an address
+// the module gave, its exports included).
 bool modules_fault(const void *at)
 {
     const module_phase p = phase.load();
-    if (p != module_phase::none)
+    if (p != module_phase::none || calling_module)
         return true;
     const auto *a = static_cast<const uint8_t *>(at);
     const uint8_t *begin = span_begin.load();
@@ -143,6 +151,8 @@ LONG WINAPI on_exception(EXCEPTION_POINTERS *e)
 {
     if (!modules_fault(e->ExceptionRecord->ExceptionAddress))
         return EXCEPTION_CONTINUE_SEARCH;
+    if (fault_taken.exchange(true))
+        Sleep(INFINITE);
     char number[64];
     const HANDLE h = GetStdHandle(STD_ERROR_HANDLE);
     put(h, line_head.c_str());
@@ -172,7 +182,7 @@ void put(const char *s)
     }
 }
 
-constexpr int SIGNALS[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE};
+constexpr int SIGNALS[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP};
 
 // The spans of the objects loaded when the module was, noted beforehand: a
 // signal handler may not walk the loader's list.
@@ -227,6 +237,9 @@ void on_signal(int signal, siginfo_t *, void *context)
         raise(signal);
         return;
     }
+    if (fault_taken.exchange(true))
+        for (;;)
+            pause();
     char number[64];
     put(line_head.c_str());
     put(fault_text(signal, number));
@@ -260,6 +273,16 @@ module_phase_scope::module_phase_scope(module_phase p) : before_(phase.exchange(
 module_phase_scope::~module_phase_scope()
 {
     phase.store(before_);
+}
+
+module_call_scope::module_call_scope() : before_(calling_module)
+{
+    calling_module = true;
+}
+
+module_call_scope::~module_call_scope()
+{
+    calling_module = before_;
 }
 
 void set_module_span(const uint8_t *begin, const uint8_t *end)

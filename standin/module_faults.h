@@ -8,9 +8,10 @@
 // (_exit, TerminateProcess), without flushing buffers, running exit
 // handlers or unloading the module.  What the program had written to its
 // output stays written.  On Linux the handler is a signal handler for
-// SIGSEGV, SIGBUS, SIGILL and SIGFPE, run on a stack of its own so that a
-// stack overflow is caught too; on Windows it is the unhandled-exception
-// filter.
+// SIGSEGV, SIGBUS, SIGILL, SIGFPE and SIGTRAP (a byte of code changed to
+// int3), run on a stack of its own so that a stack overflow is caught too;
+// on Windows it is the unhandled-exception filter.  Where threads fault at
+// once, the first writes the line and the others wait for the end.
 //
 // The fault is the module's when it comes while the system loader loads or
 // unloads the module (the module's relocations and load entry), while the
@@ -37,6 +38,20 @@ public:
 
 private:
     module_phase before_;
+};
+
+// Marks a call of the module's format routine on this thread for the life
+// of the object (call_format sets it): a fault in that time is the
+// module's wherever it comes, in a library function it called as well.
+class module_call_scope {
+public:
+    module_call_scope();
+    ~module_call_scope();
+    module_call_scope(const module_call_scope &) = delete;
+    module_call_scope &operator=(const module_call_scope &) = delete;
+
+private:
+    bool before_;
 };
 
 // The span the loaded module lies in (module::load gives it).

@@ -72,6 +72,7 @@ public:
 
     // Replaces the entry in one slot of this host's directory.
     void set_service(int group, int slot, void *entry);
+    void *service(int group, int slot) const { return slots_[group][slot]; }
 
     // While set, every allocation fails (returns null).
     void fail_allocations(bool fail) { fail_allocations_ = fail; }
@@ -81,6 +82,7 @@ public:
     // only answers from the thread's settings.  Not to be called while the
     // module runs on other threads.
     void record_calls(bool on);
+    bool recording() const { return recording_; }
     std::vector<call_record> calls() const;
 
     // With recording off: every thread's queries are answered from `s`, as

@@ -215,6 +215,7 @@ int32_t call_format(format_function format, int32_t width, const void *input,
     alignas(8) uint8_t call[CALL_SIZE + 8];
     std::memset(call, 0xCC, sizeof call);
     lay_out_call(call, width, input, input_length, output, output_length);
+    const module_call_scope calling;
     int32_t returned = format(call);
     std::memcpy(result_length, call + CALL_RESULT_LENGTH, 4);
     return returned;

@@ -9,6 +9,13 @@
 # A run that Wine did not start (wine_start.cmake) is run once more, and
 # counted; the second must end in words.
 #
+# Under Wine a run may also end by Wine's hand, where --about found the copy
+# NOT SOUND: a copy whose code leaves the stack pointer wrong faults where no
+# exception can be delivered (Wine then ends the program with exit status 5
+# or a segmentation fault of its own, and nothing of kanafmt's; Windows
+# ends it too).  The run's first check reaches such code with values the
+# input does not hold.
+#
 # Built with the address sanitizer, the module runs the sanitizer's own
 # set-up as it loads, which stops a damaged copy with its report and exit 1
 # before kanafmt sees a fault: that counts as an end in words too.
@@ -32,6 +39,7 @@ set(run_ran 0)
 set(run_refused 0)
 set(run_faulted 0)
 set(run_sanitizer 0)
+set(run_wine_ended 0)
 set(run_hung 0)
 set(reruns 0)
 
@@ -73,6 +81,8 @@ foreach(copy IN LISTS copies)
         math(EXPR run_faulted "${run_faulted} + 1")
     elseif(not_sound AND status MATCHES "[Kk]illed|[Tt]imeout")
         math(EXPR run_hung "${run_hung} + 1")
+    elseif(EMULATOR AND not_sound AND status MATCHES "^(5|Segmentation fault)$" AND NOT err MATCHES "kanafmt: ")
+        math(EXPR run_wine_ended "${run_wine_ended} + 1")
     elseif(SANITIZED AND status STREQUAL "1" AND err MATCHES "AddressSanitizer")
         math(EXPR run_sanitizer "${run_sanitizer} + 1")
     else()
@@ -80,7 +90,8 @@ foreach(copy IN LISTS copies)
     endif()
 endforeach()
 message(STATUS "--about: ${about_not_sound} NOT SOUND, ${about_sound} sound; --module: ${run_refused} refused, "
-    "${run_faulted} faulted, ${run_ran} ran, ${run_hung} stopped after 30 s, ${run_sanitizer} stopped by the sanitizer; "
+    "${run_faulted} faulted, ${run_ran} ran, ${run_hung} stopped after 30 s, ${run_sanitizer} stopped by the sanitizer, "
+    "${run_wine_ended} ended by Wine; "
     "${reruns} run again, not started under the emulator")
 if(bad)
     message(FATAL_ERROR "${bad}")

@@ -31,7 +31,10 @@
 #include "standin/standin_host.h"
 #include "standin/standin_module.h"
 #include "standin/system_error.h"
+#include "tools/kanafmt/call_watch.h"
 #include "tools/kanafmt/exit_status.h"
+#include "tools/kanafmt/known_answers.h"
+#include "tools/kanafmt/options.h"
 #include "tools/kanafmt/sha256.h"
 
 namespace {
@@ -43,8 +46,8 @@ constexpr uint8_t UNTOUCHED = 0xA5;
 
 // The child's lines to the parent: each begins with MARK and a letter.
 //   L  a line of the report            S  the step the check is at, in words
-//   R  the result: "<checks> <faults>" after the last check, "-" when the
-//      module did not load
+//   R  the result: "<checks> <faults> <known answers> <wrong>" after the
+//      last check, "-" when the module did not load
 // Any other line is the system's own (the loader's, say) and is passed on.
 constexpr char MARK = '\x1F';
 constexpr char REPORT_LINE = 'L';
@@ -53,6 +56,9 @@ constexpr char RESULT = 'R';
 
 // A child that has not finished after this long is ended.
 constexpr auto CHILD_TIME_LIMIT = std::chrono::seconds(60);
+
+// The known answers that differ shown as FAULT lines; the rest are counted.
+constexpr int SHOWN_WRONG_ANSWERS = 20;
 
 // What the report says where the child could not be started at all.
 constexpr char NOT_STARTED[] = "kanafmt could not start its check of the module";
@@ -125,9 +131,22 @@ public:
         return results;
     }
 
+    // One known answer: `fault` empty when it was right.
+    void answer(const std::string &fault)
+    {
+        answers_++;
+        if (fault.empty())
+            return;
+        if (++wrong_ <= SHOWN_WRONG_ANSWERS)
+            line(labelled("FAULT", fault));
+    }
+
     void result()
     {
-        send(RESULT, std::to_string(checks_) + " " + std::to_string(faults_));
+        if (wrong_ > SHOWN_WRONG_ANSWERS)
+            line(labelled("FAULT", std::to_string(wrong_ - SHOWN_WRONG_ANSWERS) + " more known answers differ"));
+        send(RESULT, std::to_string(checks_) + " " + std::to_string(faults_) + " " + std::to_string(answers_) + " " +
+                         std::to_string(wrong_));
     }
 
 private:
@@ -140,6 +159,8 @@ private:
     std::FILE *out_;
     int checks_ = 0;
     int faults_ = 0;
+    int answers_ = 0;
+    int wrong_ = 0;
     bool holding_ = false;
     std::vector<std::string> held_;
 };
@@ -168,6 +189,32 @@ bool formats(standin::format_function format, int32_t dbcs_type, std::string_vie
     want.resize(10, ' ');
     return returned == 0 && length == static_cast<int32_t>(expected.size()) &&
            std::memcmp(field, want.data(), 10) == 0 && field[10] == UNTOUCHED;
+}
+
+// The report of the known-answer check, for the watch's handler.
+child_report *checking = nullptr;
+
+// A call of the known-answer check that did not return: its FAULT line and
+// the result, and the child ends.
+[[noreturn]] void late_answer(const late_call &where, std::chrono::seconds limit)
+{
+    const known_value &v = known_values(known_set::all)[where.record];
+    checking->answer(no_answer_text(v, expected_of_watched_call(), limit.count()));
+    checking->result();
+    checking->step("");
+    std::_Exit(0);
+}
+
+// $KANA on every value of the known-answer set, each call watched.
+void known_answers(standin::format_function kana, standin::host &host, child_report &r)
+{
+    r.step("in $KANA, on the values of its known-answer check");
+    checking = &r;
+    watch_module_calls(late_answer);
+    hold_to_known_answers(kana, host, known_set::all, [&r](const known_value &, const std::string &fault) {
+        r.answer(fault);
+        return true;
+    });
 }
 
 // The module's behaviour and records, checked in this process.
@@ -263,6 +310,7 @@ void check_module(standin::module &m, child_report &r)
         r.check(formats(kana, 0, "\xB6\xDE\xAF\xBA\xB3", "GAXTUKOU"), "$KANA: Shift-JIS ｶﾞｯｺｳ is not GAXTUKOU");
         r.check(formats(kana, 2, "\x8E\xB7\x8E\xAC", "KYA"), "$KANA: EUC-JP ｷｬ is not KYA");
         r.check(formats(kana, 1, "\x8D\x53\x58", "SHA-"), "$KANA: EBCDIC ｼｬｰ is not SHA-");
+        known_answers(kana, host, r);
     }
 }
 
@@ -407,12 +455,27 @@ struct child_outcome {
     bool loaded = true;     // false: the module did not load
     int checks = 0;
     int faults = 0;
+    int answers = 0;  // the known answers given, and how many were wrong or late
+    int wrong = 0;
     std::string step;                   // the step the child was at when it ended
     std::vector<std::string> foreign;   // lines the system wrote
     std::string ended;                  // how the child ended, when not normally ("SIGSEGV, ...")
     bool started = true;                // false: kanafmt could not start the child (ended says why)
     bool late = false;                  // it was ended for taking too long
 };
+
+// The checks that failed, in words: "3 of 65 checks failed", "2 of 9000
+// known answers were wrong or late", or both.
+std::string failures(const child_outcome &o)
+{
+    std::string words;
+    if (o.faults > 0)
+        words = std::to_string(o.faults) + " of " + std::to_string(o.checks) + " checks failed";
+    if (o.wrong > 0)
+        words += (words.empty() ? "" : ", and ") + std::to_string(o.wrong) + " of " + std::to_string(o.answers) +
+                 " known answers were wrong or late";
+    return words;
+}
 
 // Takes one line of the child's, printing a report line at once.
 void take_line(std::string_view line, child_outcome &o, std::FILE *out)
@@ -436,7 +499,7 @@ void take_line(std::string_view line, child_outcome &o, std::FILE *out)
             o.loaded = false;
         } else {
             o.finished = true;
-            std::sscanf(std::string(text).c_str(), "%d %d", &o.checks, &o.faults);
+            std::sscanf(std::string(text).c_str(), "%d %d %d %d", &o.checks, &o.faults, &o.answers, &o.wrong);
         }
         break;
     default:
@@ -603,7 +666,7 @@ child_outcome run_child(const std::string &path, std::FILE *out)
         dup2(ends[1], STDOUT_FILENO);
         dup2(ends[1], STDERR_FILENO);
         close(ends[1]);
-        for (int signal : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGPIPE})
+        for (int signal : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP, SIGPIPE})
             std::signal(signal, SIG_DFL);
         check_in_this_process(path, stdout);
         std::fflush(stdout);
@@ -688,9 +751,7 @@ int about_module(const std::string &path, std::FILE *out)
             std::fprintf(out, "FAULT           the system said: %s\n", l.c_str());
         const std::string where = o.step.empty() ? std::string() : " " + o.step;
         std::fprintf(out, "FAULT           %s%s\n", o.ended.c_str(), where.c_str());
-        const std::string failed = o.finished && o.faults > 0 ? ", and " + std::to_string(o.faults) + " of " +
-                                                                     std::to_string(o.checks) + " checks failed"
-                                                               : std::string();
+        const std::string failed = o.finished && o.faults + o.wrong > 0 ? ", and " + failures(o) : std::string();
         std::fprintf(out, "verdict         NOT SOUND: the module %s%s%s\n", o.late ? "did not finish" : "faulted",
                      where.empty() ? " (its check ended before it finished)" : where.c_str(), failed.c_str());
         return EXIT_DATA;
@@ -699,16 +760,17 @@ int about_module(const std::string &path, std::FILE *out)
         std::fprintf(out, "verdict         NOT SOUND: the module does not load\n");
         return EXIT_DATA;
     }
-    if (o.faults == 0 && !sums_differ(facts)) {
-        std::fprintf(out, "verdict         sound: %d checks of the layout the host reads passed\n", o.checks);
+    if (o.faults + o.wrong == 0 && !sums_differ(facts)) {
+        std::fprintf(out, "verdict         sound: %d checks of the layout the host reads and %d known answers passed\n",
+                     o.checks, o.answers);
         return EXIT_DONE;
     }
-    if (o.faults == 0) {
+    if (o.faults + o.wrong == 0) {
         std::fprintf(out, "verdict         NOT SOUND: the file differs from its SHA256SUMS line "
-                          "(all %d checks of the layout passed)\n", o.checks);
+                          "(all %d checks of the layout and %d known answers passed)\n", o.checks, o.answers);
         return EXIT_DATA;
     }
-    std::fprintf(out, "verdict         NOT SOUND: %d of %d checks failed%s\n", o.faults, o.checks,
+    std::fprintf(out, "verdict         NOT SOUND: %s%s\n", failures(o).c_str(),
                  sums_differ(facts) ? ", and the file differs from its SHA256SUMS line" : "");
     return EXIT_DATA;
 }

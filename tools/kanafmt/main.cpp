@@ -24,9 +24,11 @@
 #include "standin/standin_host.h"
 #include "standin/standin_module.h"
 #include "tools/kanafmt/about.h"
+#include "tools/kanafmt/call_watch.h"
 #include "tools/kanafmt/command_line.h"
 #include "tools/kanafmt/encoding.h"
 #include "tools/kanafmt/encoding_form.h"
+#include "tools/kanafmt/known_answers.h"
 #include "tools/kanafmt/named_fields.h"
 #include "tools/kanafmt/options.h"
 #include "tools/kanafmt/output.h"
@@ -36,6 +38,23 @@
 #include "tools/kanafmt/settings.h"
 #include "tools/kanafmt/terminal.h"
 #include "tools/kanafmt/variable_records.h"
+
+namespace {
+
+// The module of the run, for the watch on its calls.
+std::string run_module;
+
+[[noreturn]] void call_too_long(const late_call &where, std::chrono::seconds limit)
+{
+    const std::string value = where.input == nullptr
+                                  ? "a value of kanafmt's check before the run"
+                                  : "record " + std::to_string(where.record) + " of " + *where.input;
+    std::fprintf(stderr, "kanafmt: the module %s gave no answer within %lld seconds to %s; 'kanafmt --about %s' checks it\n",
+                 run_module.c_str(), static_cast<long long>(limit.count()), value.c_str(), run_module.c_str());
+    std::_Exit(EXIT_DATA);
+}
+
+}  // namespace
 
 int main(int argc, char **argv)
 {
@@ -83,6 +102,15 @@ int main(int argc, char **argv)
     const standin::binding binding = standin::bind(m, host.context());
     if (binding.format == nullptr) {
         std::fprintf(stderr, "kanafmt: %s: %s\n", module_path.c_str(), binding.error.c_str());
+        return EXIT_DATA;
+    }
+    // No call waits for ever, and the module proves itself on values of
+    // kanafmt's own before any input is read (known_answers.h).
+    run_module = module_path;
+    watch_module_calls(call_too_long);
+    if (const std::string wrong = first_check(binding.format, host); !wrong.empty()) {
+        std::fprintf(stderr, "kanafmt: the module %s gives a wrong answer: %s; 'kanafmt --about %s' checks it\n",
+                     module_path.c_str(), wrong.c_str(), module_path.c_str());
         return EXIT_DATA;
     }
     if (o.utf8 || o.show)

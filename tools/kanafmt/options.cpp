@@ -410,10 +410,21 @@ std::vector<option_section> make_table()
 
     option_section module{.name = "Module"};
     module.options.push_back(path("--module", "PATH", &options::module_path, "a path",
-                                  "the module to load (default: the one beside kanafmt, else the installed one)"));
+                                  "the module to load (default: the one beside kanafmt, else the installed one)",
+                                  "Before any input is read, the module is held to a sample of the known answers of "
+                                  "--about: a module that fails is refused (exit status 1) and nothing is written.\n"
+                                  "A call of $KANA that has not returned after " +
+                                      std::to_string(RUN_CALL_LIMIT.count()) +
+                                      " seconds (and one more for each MiB of the value) ends the run with a line "
+                                      "naming the module, the input and the record (exit status 1); no real value "
+                                      "takes near that long."));
     module.options.push_back(path(
         "--about", "MODULE", &options::about, "the path of a module",
-        "print what MODULE says about itself and check its records",
+        "print what MODULE says about itself, check its records and hold its $KANA to known answers",
+        "The known answers are those of kanafmt's own plain form of the routine on values built into it; each "
+        "wrong answer, or a call with no answer within " +
+            std::to_string(KNOWN_ANSWER_LIMIT.count()) +
+            " seconds, is a FAULT line with the value as --show shows it.\n"
         "The verdict is sound, with exit status 0, only when every check passed.\n"
         "The module is loaded and checked in a child process, so a module that crashes gets a FAULT line naming "
         "the signal or exception and the verdict NOT SOUND.\n"

@@ -2,6 +2,7 @@
 // Every other part of kanafmt reads them; they read no other part.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -25,6 +26,11 @@ constexpr int32_t DEFAULT_MAX_RECORD = 16 << 20;
 constexpr int32_t DEFAULT_BLOCK_SIZE = 32760;
 // Without --threads: one thread per core, at most this many.
 constexpr int32_t DEFAULT_MAX_THREADS = 16;
+// The limit a run gives each call of $KANA, far above the time of the
+// longest value (docs/kanafmt.md gives the figures); and that of a call of
+// --about's known-answer check, whose longest value takes microseconds.
+constexpr std::chrono::seconds RUN_CALL_LIMIT{10};
+constexpr std::chrono::seconds KNOWN_ANSWER_LIMIT{2};
 // The data errors reported one by one unless --messages says otherwise; the
 // rest are counted.
 constexpr int64_t DEFAULT_MAX_MESSAGES = 20;

@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "standin/module_faults.h"
 #include "support/fold.h"
+#include "tools/kanafmt/call_watch.h"
 #include "tools/kanafmt/encoding.h"
 #include "tools/kanafmt/encoding_form.h"
 #include "tools/kanafmt/options.h"
@@ -92,6 +94,7 @@ int32_t value_formatter::handed_length(int32_t width, std::string_view input)
 
 int32_t value_formatter::run(const value_place &p, std::string_view input, int32_t width)
 {
+    const watched_call watched(&p.file, p.line, run_limit_for(input.size()));  // the module's calls for this value: no wait for ever
     const int32_t field = field_length(width, input);
     const int32_t length = call(input, width, handed_length(width, input), field_);
     if (length < 0 || length > field) {
@@ -120,6 +123,7 @@ int32_t value_formatter::call(std::string_view input, int32_t width, int32_t fie
     standin::lay_out_call(call_, width, input.data(), static_cast<int32_t>(input.size()), field.data(), field_length);
     // The result length as the host leaves it before the call: its pattern.
     std::memset(call_ + standin::CALL_RESULT_LENGTH, 0xCC, 4);
+    const standin::module_call_scope calling;  // a fault from here on is the module's
     format_(call_);
     int32_t length;
     std::memcpy(&length, call_ + standin::CALL_RESULT_LENGTH, 4);
