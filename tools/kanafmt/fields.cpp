@@ -91,5 +91,7 @@ bool columns_of_input(const options &o, std::string_view header, converter &conv
 
 std::string chosen_label(const options &o, size_t i)
 {
-    return o.separator != 0 ? column_label(o.columns[i]) : field_label(o.fields[i]);
+    if (o.separator != 0)
+        return column_label(o.columns[i]);
+    return o.field_labels.empty() ? field_label(o.fields[i]) : o.field_labels[i];
 }

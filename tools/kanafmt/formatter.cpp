@@ -5,6 +5,7 @@
 
 #include "tools/kanafmt/encoding_form.h"
 #include "tools/kanafmt/fields.h"
+#include "tools/kanafmt/named_fields.h"
 #include "tools/kanafmt/options.h"
 #include "tools/kanafmt/output.h"
 #include "tools/kanafmt/record_reader.h"
@@ -26,6 +27,8 @@ formatter::formatter(const options &o, const settings &s, standin::format_functi
     const size_t choices = o.separator != 0 ? o.columns.size() : o.fields.size();
     for (size_t i = 0; i < choices; i++)
         labels_.push_back(chosen_label(o, i) + ": ");
+    if (o.named)
+        walk_ = std::make_unique<record_walk>(o.named->cb, o.named->chosen, o.enc == kana_encoding::ebcdic);
 }
 
 void formatter::begin_input(const std::vector<size_t> &columns, const std::string &why)
@@ -61,12 +64,26 @@ void formatter::format_records(const std::string &file, uint64_t line, const fou
 {
     if (!no_columns_.empty())
         report_.copied(r.value.size() + r.end.size(), !r.over_limit || r.first_piece ? 1 : 0);
+    if (walk_ && !r.unframed && !r.over_limit)
+        place_items(r);
     if (!o_.rdw) {
         record_at(file, line, r);
-    } else if (framer_.begin(file, line, r)) {
+    } else if (framer_.begin(file, line, r, walk_ ? &placed_fields_ : nullptr)) {
         record_at(file, line, r);
         framer_.end(file, line, r);
     }
+}
+
+// A copybook's items placed by the record's own counts, before the framer
+// needs its fields and the record is formatted.
+void formatter::place_items(const record &r)
+{
+    placed_why_.clear();
+    placed_ok_ = walk_->place(r.value, placed_, placed_why_);
+    placed_fields_.clear();
+    if (placed_ok_)
+        for (const placed_item &p : placed_)
+            placed_fields_.push_back({p.start, p.length});
 }
 
 void formatter::end_chunk()
@@ -88,8 +105,9 @@ void formatter::end_chunk()
         return;
     }
     // A short last record too short for a field is that field's error.
-    const bool fields_fit =
-        o_.fields.empty() || r.value.size() >= o_.fields.back().start + o_.fields.back().length;
+    const bool fields_fit = o_.fields.empty() || (walk_ ? placed_ok_
+                                                        : r.value.size() >= o_.fields.back().start +
+                                                                                o_.fields.back().length);
     if (r.cut_short && fields_fit)
         report_.error(file, line, "the last record is " + std::to_string(r.value.size()) +
                                       " bytes, short of the record length " + std::to_string(o_.record_length) +
@@ -179,18 +197,32 @@ void formatter::csv_fields(const value_place &record_place, const record &r)
 void formatter::byte_fields(const value_place &record_place, const record &r)
 {
     const std::string_view end = end_of(r);
+    values_chosen_.clear();
+    if (walk_) {
+        if (!placed_ok_) {
+            report_.error(record_place.file, record_place.line, placed_why_);
+            write_unchanged(record_place, r.value, end);
+            return;
+        }
+        for (const placed_item &f : placed_)
+            values_chosen_.push_back({f.start, f.length, f.choice, false, csv_fault::none});
+        format_values(record_place.file, record_place.line, r, end, values_chosen_.data(), values_chosen_.size());
+        return;
+    }
     const byte_field &last = o_.fields.back();
     if (r.value.size() < last.start + last.length) {
         const auto short_of = std::find_if(o_.fields.begin(), o_.fields.end(), [&](const byte_field &f) {
             return r.value.size() < f.start + f.length;
         });
+        const size_t i = static_cast<size_t>(short_of - o_.fields.begin());
         report_.error(record_place.file, record_place.line,
-                      "the record is " + std::to_string(r.value.size()) + " bytes, too short for the " +
-                          field_label(*short_of) + "; written unchanged");
+                      "the record is " + std::to_string(r.value.size()) + " bytes, too short for " +
+                          (o_.field_labels.empty() ? "the " : "") + chosen_label(o_, i) +
+                          (o_.field_labels.empty() ? "" : " (" + field_range(o_.fields[i]) + ")") +
+                          "; written unchanged");
         write_unchanged(record_place, r.value, end);
         return;
     }
-    values_chosen_.clear();
     for (size_t i = 0; i < o_.fields.size(); i++)
         values_chosen_.push_back({o_.fields[i].start, o_.fields[i].length, i, false, csv_fault::none});
     format_values(record_place.file, record_place.line, r, end, values_chosen_.data(), values_chosen_.size());

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "standin/standin_module.h"
+#include "tools/kanafmt/copybook.h"
 #include "tools/kanafmt/csv.h"
 #include "tools/kanafmt/record_reader.h"
 #include "tools/kanafmt/show.h"
@@ -64,6 +65,7 @@ private:
     };
 
     void format_record(const std::string &file, uint64_t line, const record &r);
+    void place_items(const record &r);
     void record_at(const std::string &file, uint64_t line, const record &r);
     void over_limit(const std::string &file, uint64_t line, const record &r);
     void csv_fields(const value_place &p, const record &r);
@@ -111,5 +113,12 @@ private:
     std::string no_columns_;  // why the input has no columns to format
     std::vector<csv_field> fields_;
     std::vector<chosen_value> values_chosen_;
+    // A copybook's items that each record's counts place: in the record at
+    // hand where placed_ok_ (as fields too, for the framer), or why not.
+    std::unique_ptr<record_walk> walk_;
+    std::vector<placed_item> placed_;
+    std::vector<byte_field> placed_fields_;
+    bool placed_ok_ = false;
+    std::string placed_why_;
     std::string data_;
 };

@@ -29,6 +29,7 @@
 #include "tools/kanafmt/encoding.h"
 #include "tools/kanafmt/encoding_form.h"
 #include "tools/kanafmt/known_answers.h"
+#include "tools/kanafmt/named_fields.h"
 #include "tools/kanafmt/options.h"
 #include "tools/kanafmt/output.h"
 #include "tools/kanafmt/pipeline.h"
@@ -69,6 +70,8 @@ int main(int argc, char **argv)
     arguments args(argc, argv);
     options o;
     if (const int status = parse_options(args.count(), args.values(), o); status >= 0)
+        return finish_standard_output(status);
+    if (const int status = apply_copybook(o); status >= 0)
         return finish_standard_output(status);
     if (!expand_file_patterns(o.files))
         return EXIT_DATA;

@@ -203,7 +203,8 @@ std::vector<exclusion> not_with_variable(const std::string &self)
 // What does not go with CSV or TSV records, --csv or --tsv (`self`).
 std::vector<exclusion> not_with_csv(const std::string &self)
 {
-    return {{"--field", "--field takes byte offsets of fixed layouts, --column the fields of " + self +
+    return {not_with(self, "--copybook", "a copybook's record has its items at byte offsets, not separated columns"),
+            {"--field", "--field takes byte offsets of fixed layouts, --column the fields of " + self +
                             ": use one of them"},
             not_with(self, "--record-length", "its records are found by the CSV rules"),
             not_with(self, "--fixed", "a field of it has no fixed width")};
@@ -310,11 +311,54 @@ std::vector<option_section> make_table()
             std::to_string(WIDTH_PER_BYTE) + " x LEN), padded with the record's blank; repeatable",
         "The blank is 40 in EBCDIC and 20 otherwise; fields may not overlap, and a record too short for a field "
         "is a data error, written unchanged.");
-    field.set = [](const std::string &v, options &o) { return parse_field(v, o.fields); };
+    // START:LENGTH, or with --copybook a name: known once every option is read.
+    field.set = [](const std::string &v, options &o) {
+        o.field_names.push_back(v);
+        return std::string();
+    };
     // (--fold needs --utf8.)
     field.excludes = {not_with("--field", "--utf8", "its offsets are bytes of the record as it is")};
     fields.options.push_back(field);
     table.push_back(fields);
+
+    option_section copybook{.name = "Copybook", .help_note = "records described by a COBOL copybook"};
+    option_spec layout_of = path(
+        "--copybook", "FILE", &options::copybook, "the path of a COBOL copybook",
+        "the layout of each record; records are fixed, of the copybook's length, unless --rdw or --bdw",
+        "The copybook is fixed-format source (sequence numbers in columns 1-6, the indicator in 7, columns 73-80 "
+        "ignored) or free-format; its items are sized and placed as IBM's compilers place them, the slack bytes "
+        "of SYNCHRONIZED items included.\n"
+        "66 RENAMES, COPY and REPLACE inside it, POINTER and INDEX items and clauses not read are usage errors "
+        "naming the file and the line.");
+    layout_of.excludes = {not_with("--copybook", "--column", "a copybook's record has its items at byte offsets, "
+                                                             "not separated columns"),
+                          not_with("--copybook", "--header", "a copybook's record has no header"),
+                          not_with("--copybook", "--utf8", "the copybook's offsets are bytes of the record as it is")};
+    copybook.options.push_back(layout_of);
+    // The same --field as above (the parser takes the first entry of a
+    // name); this entry is what --help and the documents say of it here.
+    option_spec named = with_value(
+        "--field", "NAME", "START:LENGTH",
+        "with --copybook: an item as COBOL names it (CUST-NAME, PHONE(2), ITEM(2,1), NAME OF GROUP, a group, a "
+        "table, the record); only PIC X and PIC A items; repeatable",
+        "A group names every PIC X and PIC A item in it (an item that REDEFINES is left out unless named), a "
+        "table without subscripts every element.\n"
+        "An element past the count of its record's table is not formatted; a count that is no number or lies "
+        "outside its table's range is a data error, and the record is written unchanged.");
+    named.set = field.set;
+    copybook.options.push_back(named);
+    copybook.options.push_back(flag("--layout", [](options &o) { o.layout = true; },
+                                    "with --copybook: print each item's level, name, start, length and what it "
+                                    "is, and the record's length"));
+    copybook.options.push_back(choice(
+        "--binary-sizes", "2-4-8", "1-2-4-8", "1-2-4-8", &options::binary_byte_too,
+        "2-4-8 (the mainframe's) or 1-2-4-8",
+        "with --copybook: the bytes of a binary item by its digits (default 2-4-8, the mainframe's; 1-2-4-8 "
+        "gives 1-2 digits one byte)"));
+    copybook.options.push_back(path("--copybook-record", "NAME", &options::copybook_record,
+                                    "the name of a record (01 level) of the copybook",
+                                    "with --copybook: the record (01 level) to read (default: the first)"));
+    table.push_back(copybook);
 
     option_section output{.name = "Output"};
     output.options.push_back(count("--width", "N", &options::width, 1, MAX_COUNT,
@@ -481,6 +525,35 @@ int check_variable(const options &o, const std::set<std::string> &given)
     return -1;
 }
 
+// --field as START:LENGTH without --copybook, as a name with it, and what
+// the copybook's options need; -1 when they go together.
+int check_copybook(options &o, const std::set<std::string> &given)
+{
+    if (o.copybook.empty()) {
+        for (const char *name : {"--layout", "--binary-sizes", "--copybook-record"})
+            if (given.count(name) > 0)
+                return usage_error(std::string(name) + " reads a copybook: add --copybook FILE");
+        for (const std::string &text : o.field_names) {
+            const std::string why = parse_field(text, o.fields);
+            if (!why.empty())
+                return usage_error(text.find(':') == std::string::npos && !all_digits(text)
+                                       ? "--field " + text + " names an item: add --copybook FILE, or give "
+                                         "START:LENGTH"
+                                       : why);
+        }
+        o.field_names.clear();
+        return -1;
+    }
+    std::vector<byte_field> range;
+    for (const std::string &text : o.field_names)
+        if (parse_field(text, range).empty())
+            return usage_error("--field " + text + " is a byte range, and with --copybook --field names items: "
+                               "START:LENGTH and names are not mixed in one run");
+    if (o.field_names.empty() && !o.layout)
+        return usage_error("--copybook needs --field NAME, the items to format (or --layout to see them)");
+    return -1;
+}
+
 // What the field options need, and the fields themselves (what does not go
 // with them is in the table); -1 when they go together.
 int check_fields(options &o)
@@ -616,6 +689,8 @@ int parse_options(int argc, char **argv, options &o)
                 return usage_error(x.message.empty() ? s->name + " and " + x.option + " exclude each other"
                                                      : x.message);
     }
+    if (const int status = check_copybook(o, given); status >= 0)
+        return status;
     if (const int status = check_fields(o); status >= 0)
         return status;
     if (o.record_length > o.max_record)

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,8 @@ constexpr std::chrono::seconds KNOWN_ANSWER_LIMIT{2};
 constexpr int64_t DEFAULT_MAX_MESSAGES = 20;
 // --messages all: every data error is reported.
 constexpr int64_t ALL_MESSAGES = -1;
+
+struct named_fields;
 
 // One entry of --column: a 1-based number, or a name from the header.
 struct column_choice {
@@ -72,6 +75,19 @@ struct options {
     bool header = false;
     std::vector<column_choice> columns;
     std::vector<byte_field> fields;  // in record order, none overlapping
+    // --copybook FILE: the record's layout; with it --field names its items.
+    // Each --field as given is in field_names until every option is read,
+    // and then in `fields` (START:LENGTH) or still there (names, with
+    // --copybook).  Once the copybook is read, `fields` holds the items
+    // chosen, field_labels their names for messages and the report, and
+    // `named` the copybook where each record's counts place them.
+    std::string copybook;
+    std::vector<std::string> field_names;
+    std::vector<std::string> field_labels;
+    std::shared_ptr<const named_fields> named;
+    bool layout = false;           // --layout: print the copybook's layout and end
+    bool binary_byte_too = false;  // --binary-sizes 1-2-4-8 in place of 2-4-8
+    std::string copybook_record;   // --copybook-record NAME; "" the first
     bool report_all = false;  // --report=all: every kind of kana left, not the most frequent only
     int32_t max_record = DEFAULT_MAX_RECORD;
     int32_t threads = 0;  // 0: one per core, at most DEFAULT_MAX_THREADS

@@ -350,7 +350,8 @@ record_framer::record_framer(const framing_settings &s, value_writer &writer, re
 {
 }
 
-bool record_framer::begin(const std::string &file, uint64_t line, const record &r)
+bool record_framer::begin(const std::string &file, uint64_t line, const record &r,
+                          const std::vector<byte_field> *record_fields)
 {
     if (r.unframed) {
         if (r.first_piece) {
@@ -368,7 +369,7 @@ bool record_framer::begin(const std::string &file, uint64_t line, const record &
         report_.error(file, line, std::string(r.fault));
     // Fields are written --width bytes wide, so that the record's new
     // length is known before it is formatted.
-    const std::vector<byte_field> &fields = *s_.fields;
+    const std::vector<byte_field> &fields = record_fields != nullptr ? *record_fields : *s_.fields;
     if (!fields.empty() && r.value.size() <= s_.max_record &&
         r.value.size() >= fields.back().start + fields.back().length) {
         size_t length = r.value.size();

@@ -63,8 +63,11 @@ public:
 
     // Before record `line` of `file` is formatted: false when it is written
     // here already (bytes that are no record, or a record whose fields
-    // would make it too long).
-    bool begin(const std::string &file, uint64_t line, const record &r);
+    // would make it too long).  `fields`: where the record's own counts
+    // place them (a copybook's table of variable length), in place of the
+    // settings' fields.
+    bool begin(const std::string &file, uint64_t line, const record &r,
+               const std::vector<byte_field> *fields = nullptr);
 
     // What the record's data is written into, between begin() and end().
     output &data() { return data_; }

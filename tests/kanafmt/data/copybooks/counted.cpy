@@ -1,0 +1,6 @@
+       01  COUNTED.
+           05  N  PIC 9.
+           05  T  OCCURS 1 TO 3 DEPENDING ON N.
+               10  K  PIC X(2).
+           05  G.
+               10  E  PIC X(2).

@@ -1,0 +1,4 @@
+       01  R.
+           05  N  PIC S9(3) COMP-3.
+           05  T  OCCURS 1 TO 3 DEPENDING ON N.
+               10  K  PIC X(2).

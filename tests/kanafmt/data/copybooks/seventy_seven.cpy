@@ -1,0 +1,2 @@
+       77  COUNTER  PIC X(4).
+           05  X  PIC X.

@@ -1,0 +1,2 @@
+       01  R.
+           05  A  PIC X(4) COLOR RED.
