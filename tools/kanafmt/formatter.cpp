@@ -24,9 +24,8 @@ formatter::formatter(const options &o, const settings &s, standin::format_functi
       pad_(whole_ ? o.fixed : !o.fields.empty()), blank_(s.value.encoding->blank)
 {
     pad_blank_ = whole_ ? ' ' : blank_;
-    const size_t choices = o.separator != 0 ? o.columns.size() : o.fields.size();
-    for (size_t i = 0; i < choices; i++)
-        labels_.push_back(chosen_label(o, i) + ": ");
+    for (const std::string &label : s.report.labels)
+        labels_.push_back(label + ": ");
     if (o.named)
         walk_ = std::make_unique<record_walk>(o.named->cb, o.named->chosen, o.enc == kana_encoding::ebcdic);
 }

@@ -62,7 +62,7 @@ struct report_settings {
     bool utf8 = false;
     int64_t max_messages = DEFAULT_MAX_MESSAGES;  // or ALL_MESSAGES
     bool fields = false;              // the records have fields: the counts are of records
-    std::vector<std::string> labels;  // of each chosen field, as messages name it
+    std::vector<std::string> labels;  // of each chosen field, as messages and the report name it
 };
 
 struct settings {
