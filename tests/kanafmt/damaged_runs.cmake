@@ -83,6 +83,11 @@ foreach(copy IN LISTS copies)
         math(EXPR run_hung "${run_hung} + 1")
     elseif(EMULATOR AND not_sound AND status MATCHES "^(5|Segmentation fault)$" AND NOT err MATCHES "kanafmt: ")
         math(EXPR run_wine_ended "${run_wine_ended} + 1")
+    elseif(EMULATOR AND not_sound AND status STREQUAL "5" AND
+           err MATCHES "^kanafmt: [^\n]*${name}[^\n]*\nwine: Unhandled page fault [^\n]*\n")
+        # Refused, and then ended by Wine as the process ended: seen for one
+        # copy, whose fault comes in Wine's own code after it is unloaded.
+        math(EXPR run_wine_ended "${run_wine_ended} + 1")
     elseif(SANITIZED AND status STREQUAL "1" AND err MATCHES "AddressSanitizer")
         math(EXPR run_sanitizer "${run_sanitizer} + 1")
     else()
