@@ -47,7 +47,7 @@ void formatter::begin_input(const std::vector<size_t> &columns, const std::strin
 void formatter::format_records(const std::string &file, uint64_t line, const found_records &found,
                                std::string_view bytes, bool header)
 {
-    for (const found_record &f : found.records) {
+    for (const found_record &f : found.records()) {
         const record r = found.in(f, bytes);
         if (header)
             header_record(file, line, r);

@@ -268,7 +268,7 @@ bool pipeline::read(size_t i)
             more = reader.next_records(chunk_bytes, bytes, c->found);
         }
         keep(*c, bytes);
-        for (const found_record &f : c->found.records)
+        for (const found_record &f : c->found.records())
             line += f.numbered;
         c->records = more;
         if (!more)

@@ -8,35 +8,53 @@
 #include <filesystem>
 #include <system_error>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "standin/file_names.h"
 #include "standin/system_error.h"
 #include "tools/kanafmt/terminal.h"
 
 namespace {
 
-// The first line feed in [p, end), or null: in the first 32 bytes eight
-// at a time, which finds the end of a short line at less cost than a call
-// to memchr for each (and on Windows the C library's memchr is a plain
-// loop of its own); beyond them, memchr.
-inline const char *line_feed_in(const char *p, const char *end)
+// The line feeds and carriage returns of the 64 bytes at `p`, as bit masks
+// (bit i for byte i).
+struct line_marks {
+    uint64_t feeds;
+    uint64_t returns;
+};
+
+constexpr size_t MARKED_BYTES = 64;
+
+inline line_marks marks_of(const char *p)
 {
-    constexpr uint64_t ones = 0x0101010101010101u;
-    constexpr uint64_t feeds = ones * '\n';
-    for (int words = 0; end - p >= 8; p += 8, words++) {
-        if (words == 4)
-            return static_cast<const char *>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
-        uint64_t word;
-        std::memcpy(&word, p, 8);
-        const uint64_t x = word ^ feeds;
-        // The lowest byte of x that is zero sets its top bit here, and no
-        // byte below it does (little-endian: the first byte is the lowest).
-        if (const uint64_t found = (x - ones) & ~x & (ones << 7))
-            return p + std::countr_zero(found) / 8;
+#if defined(__SSE2__)
+    __m128i feeds[4];
+    __m128i returns[4];
+    for (size_t i = 0; i < 4; i++) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16 * i));
+        feeds[i] = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'));
+        returns[i] = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r'));
     }
-    for (; p < end; p++)
-        if (*p == '\n')
-            return p;
-    return nullptr;
+    const auto mask = [](const __m128i (&found)[4]) {
+        uint64_t m = 0;
+        for (size_t i = 0; i < 4; i++)
+            m |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(found[i]))) << (16 * i);
+        return m;
+    };
+    // Most blocks hold no carriage return.
+    const __m128i any_return =
+        _mm_or_si128(_mm_or_si128(returns[0], returns[1]), _mm_or_si128(returns[2], returns[3]));
+    return {mask(feeds), _mm_movemask_epi8(any_return) != 0 ? mask(returns) : 0};
+#else
+    line_marks m = {0, 0};
+    for (size_t i = 0; i < MARKED_BYTES; i++) {
+        m.feeds |= static_cast<uint64_t>(p[i] == '\n') << i;
+        m.returns |= static_cast<uint64_t>(p[i] == '\r') << i;
+    }
+    return m;
+#endif
 }
 
 // Memory is one chunk, or the longest record when that is longer, up to
@@ -74,18 +92,53 @@ public:
     {
         const char *p = bytes.data();
         const size_t n = bytes.size();
-        size_t at = 0;
-        const char *from = p + std::min(scanned_, n);
-        while (const char *nl = line_feed_in(from, p + n)) {
-            const size_t end = static_cast<size_t>(nl - p);
-            const bool crlf = end > at && p[end - 1] == '\r';
-            // Made whole, not cleared and then filled: 797 to 791 instructions a record.
-            into.records.push_back({at, end - at - (crlf ? 1 : 0), 0, static_cast<uint8_t>(crlf ? 2 : 1), true});
-            at = end + 1;
-            from = p + at;
+        size_t at = 0;  // where the next line begins
+        size_t block = std::min(scanned_, n);
+        // A carriage return just before the byte at `block`, in this line.
+        uint64_t carried = block > 0 && p[block - 1] == '\r';
+        std::span<found_record> room = into.room(MARKED_BYTES);
+        found_record *out = room.data();
+        const found_record *room_end = out + room.size();
+        // The lines that end in the 64 bytes `b`, which lie at `block`.
+        const auto lines_in = [&](const char *b) {
+            // A block ends at most MARKED_BYTES lines.
+            if (room_end - out < static_cast<ptrdiff_t>(MARKED_BYTES)) {
+                into.took(out);
+                room = into.room(MARKED_BYTES);
+                out = room.data();
+                room_end = out + room.size();
+            }
+            const line_marks m = marks_of(b);
+            // Bit i: byte i follows a carriage return.
+            const uint64_t after_return = m.returns << 1 | carried;
+            const auto walk = [&](auto crlf_ends) {
+                for (uint64_t feeds = m.feeds; feeds != 0; feeds &= feeds - 1) {
+                    const unsigned i = static_cast<unsigned>(std::countr_zero(feeds));
+                    const size_t end = block + i;
+                    const size_t crlf = crlf_ends ? after_return >> i & 1 : 0;
+                    *out++ = {at, end - at - crlf, 0, static_cast<uint8_t>(1 + crlf), true};
+                    at = end + 1;
+                }
+            };
+            // Most blocks end no line in CRLF: 23 to 20 instructions a
+            // line, their lines found without looking at the returns.
+            if ((m.feeds & after_return) != 0)
+                walk(std::true_type{});
+            else
+                walk(std::false_type{});
+            carried = m.returns >> (MARKED_BYTES - 1);
+        };
+        const size_t blocks_end = block + (n - block) / MARKED_BYTES * MARKED_BYTES;
+        for (; block < blocks_end; block += MARKED_BYTES)
+            lines_in(p + block);
+        if (block < n) {
+            char tail[MARKED_BYTES] = {};
+            std::memcpy(tail, p + block, n - block);
+            lines_in(tail);
         }
+        into.took(out);
         if (last && at < n) {
-            found_record &f = into.records.emplace_back();
+            found_record &f = into.append();
             f.value_at = at;
             f.value_length = n - at;
             at = n;
@@ -146,7 +199,7 @@ size_t record_splitter::whole_records(std::string_view bytes, bool last, found_r
 
 void found_records::add(std::string_view bytes, const record &r)
 {
-    found_record &f = records.emplace_back();
+    found_record &f = append();
     f.value_at = static_cast<size_t>(r.value.data() - bytes.data());
     f.value_length = r.value.size();
     f.end_length = static_cast<uint8_t>(r.end.size());

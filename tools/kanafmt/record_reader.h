@@ -4,10 +4,12 @@
 // (pipeline.h) cuts into chunks and numbers.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,7 +50,8 @@ struct found_record {
 };
 
 // The records found in the bytes of one chunk, in order.
-struct found_records {
+class found_records {
+public:
     // A record with more to it than its bytes (cut short, a piece of one
     // over the limit, bytes that are no record, a fault), as it was found,
     // with its fault kept.
@@ -57,13 +60,34 @@ struct found_records {
         std::string fault;
     };
 
-    std::vector<found_record> records;
     std::vector<marked_record> marked;
 
-    void clear() { records.clear(), marked.clear(); }
+    std::span<const found_record> records() const { return {slots_.data(), count_}; }
+
+    void clear() { count_ = 0, marked.clear(); }
 
     // Appends `r`, which lies in `bytes`.
     void add(std::string_view bytes, const record &r);
+
+    // Appends a record whose bytes are all of it, to be filled in.
+    found_record &append()
+    {
+        found_record &f = room(1)[0];
+        f = {};
+        count_++;
+        return f;
+    }
+
+    // The room after the last record, `n` records or more: a reader writes
+    // the records it finds there, from the front, then took() appends those
+    // before `end`.
+    std::span<found_record> room(size_t n)
+    {
+        if (slots_.size() - count_ < n)
+            slots_.resize(std::max(2 * slots_.size(), count_ + n));
+        return std::span(slots_).subspan(count_);
+    }
+    void took(const found_record *end) { count_ = static_cast<size_t>(end - slots_.data()); }
 
     // Record `f`, its value in `bytes`.
     record in(const found_record &f, std::string_view bytes) const
@@ -78,6 +102,10 @@ struct found_records {
         r.end = {bytes.data() + f.value_at + f.value_length, f.end_length};
         return r;
     }
+
+private:
+    std::vector<found_record> slots_;  // the records, then room for more
+    size_t count_ = 0;
 };
 
 class record_splitter {
