@@ -69,7 +69,7 @@ public:
     // Appends `r`, which lies in `bytes`.
     void add(std::string_view bytes, const record &r);
 
-    // Appends a record whose bytes are all of it, to be filled in.
+    // Appends a record as found_record{} makes it, for the caller to fill in.
     found_record &append()
     {
         found_record &f = room(1)[0];
