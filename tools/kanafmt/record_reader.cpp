@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -27,21 +28,22 @@ struct line_marks {
 
 constexpr size_t MARKED_BYTES = 64;
 
-// The marks of the MARKED_BYTES bytes at `p`: four 16-byte compares for
-// each character (x86-64 always has SSE2), or byte by byte without them.
+// The marks of the MARKED_BYTES bytes at `p`: 16 bytes a compare (x86-64
+// always has SSE2), or byte by byte without it.
 inline line_marks marks_of(const char *p)
 {
 #if defined(__SSE2__)
-    __m128i feeds[4];
-    __m128i returns[4];
-    for (size_t i = 0; i < 4; i++) {
+    constexpr size_t vectors = MARKED_BYTES / 16;
+    __m128i feeds[vectors];
+    __m128i returns[vectors];
+    for (size_t i = 0; i < vectors; i++) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16 * i));
         feeds[i] = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'));
         returns[i] = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r'));
     }
-    const auto mask = [](const __m128i (&found)[4]) {
+    const auto mask = [](const __m128i (&found)[vectors]) {
         uint64_t m = 0;
-        for (size_t i = 0; i < 4; i++)
+        for (size_t i = 0; i < vectors; i++)
             m |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(found[i]))) << (16 * i);
         return m;
     };
@@ -89,10 +91,10 @@ public:
         return 0;
     }
 
-    // The lines of `bytes`, each line feed found once: the line feeds of a
-    // block of bytes found together, and each line written straight into
-    // the records' room (45.7 to 22.3 instructions a line, on lines of 7
-    // bytes, than a search for each line feed and a push_back).
+    // The lines of `bytes`, each line feed found once: those of a block
+    // found together, and each line written straight into the records'
+    // room (22.3 instructions a line of the benchmark's, 45.7 with a search
+    // for each line feed and a push_back).
     size_t whole_records(std::string_view bytes, bool last, found_records &into) override
     {
         const char *p = bytes.data();
