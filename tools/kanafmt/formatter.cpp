@@ -21,7 +21,8 @@ formatter::formatter(const options &o, const settings &s, standin::format_functi
       values_(o.rdw && !o.show ? data_writer_.get() : writer_.get()),
       // Without --show every writer is a record_writer.
       records_(o.show ? nullptr : static_cast<record_writer *>(values_)), whole_(!has_fields(o)),
-      pad_(whole_ ? o.fixed : !o.fields.empty()), blank_(s.value.encoding->blank)
+      pad_(whole_ ? o.fixed : !o.fields.empty()), in_place_(records_ != nullptr && !s.value.utf8 && !pad_),
+      blank_(s.value.encoding->blank)
 {
     pad_blank_ = whole_ ? ' ' : blank_;
     for (const std::string &label : s.report.labels)
@@ -260,12 +261,19 @@ void formatter::byte_fields(const value_place &record_place, const record &r)
         std::string_view input;
         int32_t length = -1;
         int32_t width = 0;
+        bool in_place = false;
         if (value_.to_encoding(p, data, input)) {
             width = value_.width_of(input);
-            length = value_.run(p, input, width);
+            const int32_t handed = value_formatter::handed_length(width, input);
+            in_place = in_place_ && !f.quoted && handed <= value_formatter::HANDED_WIDTH;
+            length = value_.run(p, input, width, in_place ? records_->room_for(handed) : value_.own_field(handed));
         }
         if (length < 0) {
             values_->unchanged(p, raw, data);
+            continue;
+        }
+        if (in_place) {
+            records_->placed(length);
             continue;
         }
         const formatted_value v{input, data, value_.field(length), f.quoted,

@@ -106,6 +106,7 @@ private:
     }
     bool whole_;              // the values are whole records: no fields
     bool pad_;                // results are padded to the width: --fixed, or fixed fields
+    bool in_place_;           // results go to the records' output as the module writes them
     char pad_blank_;          // with the record's blank (fields), or 20 (--fixed)
     char blank_;              // the record's blank, for fixed fields
     std::vector<std::string> labels_;  // "column 2: ", by choice

@@ -68,6 +68,9 @@ public:
         return static_cast<int32_t>(std::min<int64_t>(width, full_width(input)));
     }
 
+    // The widest field the module is handed as it is.
+    static constexpr int32_t HANDED_WIDTH = 4096;
+
     // The field the module is handed: the width, as the host hands it,
     // unless the width is wider than HANDED_WIDTH and than field_length(),
     // where the field is narrowed to field_length() so that a far wider
@@ -78,33 +81,43 @@ public:
         return width <= HANDED_WIDTH ? width : field_length(width, input);
     }
 
-    // `input` through the module at `width`: the result's length, its bytes
-    // in field(); or -1, with the error reported, when the module gives a
-    // length that cannot be.  Inlined into the formatter's loop, the errors
-    // and the report apart, as the records' writer is: 811 to 764
-    // instructions a record.
-    int32_t run(const value_place &p, std::string_view input, int32_t width)
+    // The field of the value formatter's own, of at least `length` bytes
+    // and one more: where a result goes that is not written in place.
+    uint8_t *own_field(int32_t length)
+    {
+        if (field_.size() < static_cast<size_t>(length) + 1) [[unlikely]]
+            field_.resize(static_cast<size_t>(length) + 1);
+        return field_.data();
+    }
+
+    // `input` through the module at `width`, its result into `field`
+    // (handed_length() bytes and one more: own_field(), or room in the
+    // output where the result is written in place): the result's length;
+    // or -1, with the error reported, when the module gives a length that
+    // cannot be.  Inlined into the formatter's loop, the errors and the
+    // report apart, as the records' writer is.
+    [[gnu::always_inline]] int32_t run(const value_place &p, std::string_view input, int32_t width, uint8_t *field)
     {
         if (slot_ == nullptr) [[unlikely]]
             take_thread();
         // The module's calls for this value: no wait for ever.
         const watched_call watched(slot_, &p.file, p.line, run_limit_for(input.size()));
-        const int32_t field = field_length(width, input);
-        const int32_t length = call(input, width, handed_length(width, input), field_);
-        if (length < 0 || length > field) [[unlikely]]
-            return bad_length(p, length, field);
+        const int32_t longest = field_length(width, input);
+        const int32_t length = call(input, width, handed_length(width, input), field);
+        if (length < 0 || length > longest) [[unlikely]]
+            return bad_length(p, length, longest);
         if (s_.report) [[unlikely]]
-            reported(p, input, width, length);
+            reported(p, input, width, {reinterpret_cast<const char *>(field), static_cast<size_t>(length)});
         // The result's length leaves out the blanks (20) at the end of the
         // field, the value's own among them.  Where the width holds the
         // whole value the module copied those to the field right after the
         // result, so they are written as the value had them.
-        if (full_width(input) > width || input.empty() || input.back() != ' ')
+        if (input.empty() || input.back() != ' ' || full_width(input) > width) [[likely]]
             return length;
-        return std::min(field, length + static_cast<int32_t>(trailing_blanks(input)));
+        return std::min(longest, length + static_cast<int32_t>(trailing_blanks(input)));
     }
 
-    // The first `length` bytes of the field of the last run().
+    // The first `length` bytes of own_field().
     std::string_view field(int32_t length) const
     {
         return {reinterpret_cast<const char *>(field_.data()), static_cast<size_t>(length)};
@@ -129,8 +142,6 @@ public:
 
 private:
     bool converted(const value_place &p, std::string_view raw, std::string_view &input);
-    // The widest field the module is handed as it is.
-    static constexpr int32_t HANDED_WIDTH = 4096;
 
     static int64_t full_width(std::string_view input) { return width_rule::full(input.size()); }
     static size_t trailing_blanks(std::string_view input);
@@ -143,14 +154,11 @@ private:
     void take_thread();
 
     int32_t bad_length(const value_place &p, int32_t length, int32_t field);
-    void reported(const value_place &p, std::string_view input, int32_t width, int32_t length);
+    void reported(const value_place &p, std::string_view input, int32_t width, std::string_view result);
 
-    int32_t call(std::string_view input, int32_t width, int32_t field_length, std::vector<uint8_t> &field)
+    int32_t call(std::string_view input, int32_t width, int32_t field_length, uint8_t *field)
     {
-        if (field.size() < static_cast<size_t>(field_length) + 1) [[unlikely]]
-            field.resize(static_cast<size_t>(field_length) + 1);
-        standin::lay_out_call(call_, width, input.data(), static_cast<int32_t>(input.size()), field.data(),
-                              field_length);
+        standin::lay_out_call(call_, width, input.data(), static_cast<int32_t>(input.size()), field, field_length);
         // The result length as the host leaves it before the call: its pattern.
         std::memset(call_ + standin::CALL_RESULT_LENGTH, 0xCC, 4);
         const standin::module_call_scope calling(mark_);  // a fault from here on is the module's

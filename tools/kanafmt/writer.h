@@ -67,6 +67,15 @@ public:
     void over_limit(uint64_t, int32_t) override {}
     void framed(std::string_view bytes, bool unframed) override;
 
+    // A result written in place, with no copy: the module is handed room
+    // for a field of `length` bytes (and one more) at the end of the
+    // output, and placed() keeps the result, its first bytes.
+    uint8_t *room_for(int32_t length)
+    {
+        return reinterpret_cast<uint8_t *>(out_.bytes().room(static_cast<size_t>(length) + 1));
+    }
+    void placed(int32_t length) { out_.bytes().commit(static_cast<size_t>(length)); }
+
 private:
     void quoted_or_padded(const value_place &p, const formatted_value &v);
 
