@@ -61,6 +61,16 @@ public:
         return p_.get() + size_;
     }
     void commit(size_t n) { size_ += n; }
+    // Appends up to two bytes into room() already made.
+    void append_in_room(const char *bytes, size_t n)
+    {
+        char *to = p_.get() + size_;
+        if (n > 0) {
+            to[0] = bytes[0];
+            to[n - 1] = bytes[n - 1];
+        }
+        size_ += n;
+    }
 
     void push_back(char c)
     {

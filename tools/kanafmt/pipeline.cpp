@@ -58,7 +58,7 @@ std::string encoding_warning(const options &o, const std::string &name, record_r
 // one of its own that the writer writes.
 struct pipeline::worker {
     worker(const options &o, const settings &s, standin::format_function format, output *out)
-        : conv(o.enc), kept(nullptr, true), rep(s.report), f(o, s, format, conv, out != nullptr ? *out : kept, rep)
+        : conv(o.enc), kept(nullptr, true), rep(s.report), f(s, format, conv, out != nullptr ? *out : kept, rep)
     {
         rep.keep_for_writer();
     }

@@ -12,6 +12,9 @@
 #include <string_view>
 #include <vector>
 
+// The longest line end, CR LF: one may follow a value of the longest length.
+constexpr size_t LONGEST_END = 2;
+
 // One record: its value and the bytes that end it (a line end, LF or CRLF;
 // nothing for a fixed-length record or a last line without one).
 //

@@ -9,6 +9,8 @@ settings settings_of(const options &o)
     const width_rule width{o.width};
     s.value = {e, o.utf8, o.fold, o.report, width};
     s.show = {e, o.dbcs, has_fields(o)};
+    s.records = {o.show,         o.rdw,     static_cast<size_t>(o.max_record), o.separator, &o.fields,
+                 !o.field_labels.empty(), o.named.get(), o.record_length,  o.fixed};
     s.framing = {descriptor_form_of(o), static_cast<size_t>(o.block_size), static_cast<size_t>(o.max_record), width,
                  &o.fields};
     s.report = {e, o.dbcs, o.report, o.report_all, o.header, o.fold, o.utf8, o.max_messages, has_fields(o), {}};

@@ -22,7 +22,7 @@ size_t value_formatter::trailing_blanks(std::string_view input)
 
 value_formatter::value_formatter(const value_settings &s, standin::format_function format, converter &conv,
                                  report &rep)
-    : s_(s), format_(format), conv_(conv), report_(rep)
+    : s_(s), format_(reinterpret_cast<routine>(format)), conv_(conv), report_(rep)
 {
     std::memset(call_, 0xCC, sizeof call_);
 }

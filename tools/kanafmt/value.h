@@ -45,17 +45,14 @@ class value_formatter {
 public:
     value_formatter(const value_settings &s, standin::format_function format, converter &conv, report &rep);
 
+    // True when the bytes of a value are not the module's input as they
+    // are: with --utf8, or too long.
+    bool converts(std::string_view raw) const { return s_.utf8 || raw.size() > MAX_VALUE; }
+
     // The bytes of `raw` in the encoding, folded and converted from UTF-8
     // with --utf8, into `input`; false, with the error reported, when they
-    // cannot be.
-    bool to_encoding(const value_place &p, std::string_view raw, std::string_view &input)
-    {
-        if (!s_.utf8 && raw.size() <= MAX_VALUE) {
-            input = raw;
-            return true;
-        }
-        return converted(p, raw, input);
-    }
+    // cannot be (too long for the module among them).
+    bool converted(const value_place &p, std::string_view raw, std::string_view &input);
 
     // The width a value of `input` is formatted at: --width, or three bytes
     // for every input byte.
@@ -100,19 +97,25 @@ public:
     {
         if (slot_ == nullptr) [[unlikely]]
             take_thread();
-        // The module's calls for this value: no wait for ever.
-        const watched_call watched(slot_, &p.file, p.line, run_limit_for(input.size()));
+        // The module's calls for this value, the report's too: no wait for
+        // ever.  The slot in a register of its own, not reloaded after each
+        // store of the watch.
+        watch_slot *const slot = slot_;
+        slot->begin(&p.file, p.line, run_limit_for(input.size()));
         const int32_t longest = field_length(width, input);
-        const int32_t length = call(input, width, handed_length(width, input), field);
-        if (length < 0 || length > longest) [[unlikely]]
-            return bad_length(p, length, longest);
-        if (s_.report) [[unlikely]]
-            reported(p, input, width, {reinterpret_cast<const char *>(field), static_cast<size_t>(length)});
         // The result's length leaves out the blanks (20) at the end of the
         // field, the value's own among them.  Where the width holds the
         // whole value the module copied those to the field right after the
         // result, so they are written as the value had them.
-        if (input.empty() || input.back() != ' ' || full_width(input) > width) [[likely]]
+        const bool own_blanks = !input.empty() && input.back() == ' ' && full_width(input) <= width;
+        const int32_t length = call(input, width, handed_length(width, input), field);
+        const bool sound = length >= 0 && length <= longest;
+        if (sound && s_.report) [[unlikely]]
+            reported(p, input, width, {reinterpret_cast<const char *>(field), static_cast<size_t>(length)});
+        slot->end();
+        if (!sound) [[unlikely]]
+            return bad_length(p, length, longest);
+        if (!own_blanks) [[likely]]
             return length;
         return std::min(longest, length + static_cast<int32_t>(trailing_blanks(input)));
     }
@@ -141,7 +144,6 @@ public:
     void release();
 
 private:
-    bool converted(const value_place &p, std::string_view raw, std::string_view &input);
 
     static int64_t full_width(std::string_view input) { return width_rule::full(input.size()); }
     static size_t trailing_blanks(std::string_view input);
@@ -170,7 +172,11 @@ private:
     bool cut_by_width(std::string_view input, int32_t width, std::string_view result);
 
     const value_settings &s_;
-    standin::format_function format_;
+    // The module's routine, which throws nothing (it is C): no call of it
+    // needs a way out for an exception, and the watch and the mark of a
+    // call stay in registers (712 to N instructions a record).
+    using routine = int32_t (*)(void *format_call) noexcept;
+    routine format_;
     // The format_call the module is handed, laid out as the host lays it
     // out; each call writes only the fields the routine reads.
     alignas(8) uint8_t call_[standin::CALL_SIZE + 8];
