@@ -7,6 +7,8 @@ settings settings_of(const options &o)
     settings s;
     const encoding_form *e = &encoding_form_of(o.enc);
     const width_rule width{o.width};
+    s.input = {&o.files,       e, o.utf8, o.rdw, descriptor_form_of(o), {o.separator, o.header, o.utf8, &o.columns},
+               o.record_length, static_cast<size_t>(o.max_record)};
     s.value = {e, o.utf8, o.fold, o.report, width};
     s.show = {e, o.dbcs, has_fields(o)};
     s.records = {o.show,         o.rdw,     static_cast<size_t>(o.max_record), o.separator, &o.fields,

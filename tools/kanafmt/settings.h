@@ -11,6 +11,7 @@
 
 #include "tools/kanafmt/blocks.h"
 #include "tools/kanafmt/encoding_form.h"
+#include "tools/kanafmt/fields.h"
 #include "tools/kanafmt/named_fields.h"
 #include "tools/kanafmt/options.h"
 
@@ -99,7 +100,20 @@ struct record_settings {
     }
 };
 
+// How the inputs are read and cut into records (the pipeline's reader).
+struct input_settings {
+    const std::vector<std::string> *files = nullptr;  // "-" for standard input
+    const encoding_form *encoding = &encoding_form_sjis;
+    bool utf8 = false;      // the inputs are UTF-8
+    bool framed = false;    // variable records, with descriptors of `form`
+    descriptor_form form;
+    column_settings columns;  // CSV or TSV: with a separator
+    int32_t record_length = 0;  // fixed-length records
+    size_t max_record = 0;  // a record over it comes in pieces
+};
+
 struct settings {
+    input_settings input;
     value_settings value;
     record_settings records;
     show_settings show;
