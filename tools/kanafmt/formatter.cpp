@@ -19,8 +19,8 @@ formatter::formatter(const settings &s, standin::format_function format, convert
       // Without --show every writer is a record_writer.
       records_(s_.show ? nullptr : static_cast<record_writer *>(values_)), whole_(s_.whole()),
       whole_records_(whole_ && !s_.framed), pad_(whole_ ? s_.fixed : !s_.fields->empty()),
-      in_place_(records_ != nullptr && !s.value.utf8 && !pad_), blank_(s.value.encoding->blank),
-      names_(s.report.labels)
+      in_place_(records_ != nullptr && !s.value.utf8 && !pad_), max_record_(s_.max_record), own_end_(s_.own_end()),
+      end_(s_.end_of({})), blank_(s.value.encoding->blank), names_(s.report.labels)
 {
     pad_blank_ = whole_ ? ' ' : blank_;
     for (const std::string &label : s.report.labels)
@@ -73,10 +73,11 @@ void formatter::whole_records(const std::string &file, uint64_t line, const foun
         if (f.marked == 0) [[likely]] {
             const char *value = bytes.data() + f.value_at;
             whole_record(p, {value, f.value_length}, {value + f.value_length, f.end_length});
+            p.line++;  // a record with nothing more to it is a whole one
         } else {
             format_record(file, p.line, found.in(f, bytes));
+            p.line += f.numbered;
         }
-        p.line += f.numbered;
     }
 }
 
@@ -100,12 +101,12 @@ void formatter::format_record(const std::string &file, uint64_t line, const reco
 [[gnu::always_inline]] inline void formatter::whole_record(const value_place &p, std::string_view value,
                                                            std::string_view end)
 {
-    if (value.size() > s_.max_record) [[unlikely]] {
+    if (value.size() > max_record_) [[unlikely]] {
         over_limit(p.file, p.line, {value, end});
         return;
     }
     report_.value_read(value.size() + end.size());
-    whole_value(p, value, s_.end_of(end));
+    whole_value(p, value, own_end_ ? end : end_);
 }
 
 // The value of a record formatted whole, and the line end after it.

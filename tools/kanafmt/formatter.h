@@ -103,6 +103,9 @@ private:
     bool whole_records_;      // and each is written by itself, not framed
     bool pad_;                // results are padded to the width: --fixed, or fixed fields
     bool in_place_;           // results go to the records' output as the module writes them
+    size_t max_record_;       // of the settings, at hand in the loop of whole values
+    bool own_end_;            // a record ends with its own line end (the settings' end_of())
+    std::string_view end_;    // or with this one
     char pad_blank_;          // with the record's blank (fields), or 20 (--fixed)
     char blank_;              // the record's blank, for fixed fields
     const std::vector<std::string> &names_;  // of the chosen fields, by choice, as the report names them

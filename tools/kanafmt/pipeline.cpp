@@ -268,8 +268,7 @@ bool pipeline::read(size_t i)
             more = reader.next_records(chunk_bytes, bytes, c->found);
         }
         keep(*c, bytes);
-        for (const found_record &f : c->found.records)
-            line += f.numbered;
+        line += c->found.numbered();
         c->records = more;
         if (!more)
             c->done = true;  // nothing was left: a slot the writer skips

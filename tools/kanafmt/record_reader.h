@@ -68,6 +68,16 @@ struct found_records {
     // Appends `r`, which lies in `bytes`.
     void add(std::string_view bytes, const record &r);
 
+    // The record numbers the records take: each but a piece of a record
+    // over the limit before its last (a piece is always marked).
+    uint64_t numbered() const
+    {
+        uint64_t n = records.size();
+        for (const marked_record &m : marked)
+            n -= m.found.over_limit && !m.found.last_piece ? 1 : 0;
+        return n;
+    }
+
     // Record `f`, its value in `bytes`.
     record in(const found_record &f, std::string_view bytes) const
     {

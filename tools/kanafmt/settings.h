@@ -92,12 +92,11 @@ struct record_settings {
     // its own, and a last line without one gets none.
     std::string_view end_of(std::string_view own) const
     {
-        if (framed)
-            return {};
-        if (record_length > 0)
-            return fixed ? std::string_view() : std::string_view("\n");
-        return own;
+        if (own_end())
+            return own;
+        return framed || fixed ? std::string_view() : std::string_view("\n");
     }
+    bool own_end() const { return !framed && record_length == 0; }
 };
 
 // How the inputs are read and cut into records (the pipeline's reader).

@@ -163,8 +163,11 @@ private:
         standin::lay_out_call(call_, width, input.data(), static_cast<int32_t>(input.size()), field, field_length);
         // The result length as the host leaves it before the call: its pattern.
         std::memset(call_ + standin::CALL_RESULT_LENGTH, 0xCC, 4);
-        const standin::module_call_scope calling(mark_);  // a fault from here on is the module's
+        // A fault from here on is the module's.  No call of the module is
+        // around this one, so the mark is clear before it and after.
+        *mark_ = true;
         format_(call_);
+        *mark_ = false;
         int32_t length;
         std::memcpy(&length, call_ + standin::CALL_RESULT_LENGTH, 4);
         return length;
