@@ -50,6 +50,11 @@ struct alignas(64) watch_slot {
     void begin(const std::string *in, uint64_t at, std::chrono::seconds limit)
     {
         input.store(in, std::memory_order_relaxed);
+        begin(at, limit);
+    }
+    // A call begins on the input stored before.
+    void begin(uint64_t at, std::chrono::seconds limit)
+    {
         record.store(at, std::memory_order_relaxed);
         seconds.store(limit.count(), std::memory_order_relaxed);
         // Released: what this thread wrote before the call is the watch's

@@ -46,6 +46,7 @@ void formatter::begin_input(const std::vector<size_t> &columns, const std::strin
 void formatter::format_records(const std::string &file, uint64_t line, const found_records &found,
                                std::string_view bytes, bool header)
 {
+    value_.values_of(file);
     if (whole_records_ && !header) {
         whole_records(file, line, found, bytes);
     } else {

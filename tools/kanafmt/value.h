@@ -95,13 +95,11 @@ public:
     // report apart, as the records' writer is.
     [[gnu::always_inline]] int32_t run(const value_place &p, std::string_view input, int32_t width, uint8_t *field)
     {
-        if (slot_ == nullptr) [[unlikely]]
-            take_thread();
         // The module's calls for this value, the report's too: no wait for
         // ever.  The slot in a register of its own, not reloaded after each
-        // store of the watch.
+        // store of the watch; its input is p.file, as values_of() said.
         watch_slot *const slot = slot_;
-        slot->begin(&p.file, p.line, run_limit_for(input.size()));
+        slot->begin(p.line, run_limit_for(input.size()));
         const int32_t longest = field_length(width, input);
         // The result's length leaves out the blanks (20) at the end of the
         // field, the value's own among them.  Where the width holds the
@@ -118,6 +116,16 @@ public:
         if (!own_blanks) [[likely]]
             return length;
         return std::min(longest, length + static_cast<int32_t>(trailing_blanks(input)));
+    }
+
+    // The values that follow are of `file`, until the next call: before the
+    // values of a chunk's records, so that the watch of each needs only its
+    // record.
+    void values_of(const std::string &file)
+    {
+        if (slot_ == nullptr) [[unlikely]]
+            take_thread();
+        slot_->input.store(&file, std::memory_order_relaxed);
     }
 
     // The first `length` bytes of own_field().
@@ -148,11 +156,11 @@ private:
     static int64_t full_width(std::string_view input) { return width_rule::full(input.size()); }
     static size_t trailing_blanks(std::string_view input);
 
-    // This thread's watch slot and mark of a module call, taken at the first
-    // value: a value formatter runs on one thread, and so reaches no
-    // thread-local variable on a value's path (each access a call on
-    // Windows; with them kanafmt.exe took 1.60 times Linux kanafmt's time
-    // under Wine, without them 1.20).
+    // This thread's watch slot and mark of a module call, taken at the
+    // first chunk (values_of()): a value formatter runs on one thread, and
+    // so reaches no thread-local variable on a value's path (each access a
+    // call on Windows; with them kanafmt.exe took 1.60 times Linux kanafmt's
+    // time under Wine, without them 1.20).
     void take_thread();
 
     int32_t bad_length(const value_place &p, int32_t length, int32_t field);
