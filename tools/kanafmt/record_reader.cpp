@@ -66,8 +66,6 @@ inline line_marks marks_of(const char *p)
 // time.
 constexpr size_t READ_CHUNK = 1 << 20;
 
-// A line end may follow a value of the longest length.
-constexpr size_t LONGEST_END = 2;
 
 // Lines: the line end, LF or CRLF, is not part of the value.
 class line_splitter final : public record_splitter {

@@ -14,6 +14,9 @@
 #include <string_view>
 #include <vector>
 
+// The longest line end, CR LF: one may follow a value of the longest length.
+constexpr size_t LONGEST_END = 2;
+
 // One record: its value and the bytes that end it (a line end, LF or CRLF;
 // nothing for a fixed-length record or a last line without one).
 //
@@ -88,6 +91,16 @@ public:
         return std::span(slots_).subspan(count_);
     }
     void took(const found_record *end) { count_ = static_cast<size_t>(end - slots_.data()); }
+
+    // The record numbers the records take: each but a piece of a record
+    // over the limit before its last (a piece is always marked).
+    uint64_t numbered() const
+    {
+        uint64_t n = count_;
+        for (const marked_record &m : marked)
+            n -= m.found.over_limit && !m.found.last_piece ? 1 : 0;
+        return n;
+    }
 
     // Record `f`, its value in `bytes`.
     record in(const found_record &f, std::string_view bytes) const
