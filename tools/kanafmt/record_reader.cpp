@@ -48,8 +48,9 @@ inline line_marks marks_of(const char *p)
         return m;
     };
     // Most blocks hold no carriage return: their returns are not gathered.
-    const __m128i any_return =
-        _mm_or_si128(_mm_or_si128(returns[0], returns[1]), _mm_or_si128(returns[2], returns[3]));
+    __m128i any_return = returns[0];
+    for (size_t i = 1; i < vectors; i++)
+        any_return = _mm_or_si128(any_return, returns[i]);
     return {mask(feeds), _mm_movemask_epi8(any_return) != 0 ? mask(returns) : 0};
 #else
     line_marks m = {0, 0};
