@@ -45,6 +45,23 @@ struct alignas(64) watch_slot {
     std::atomic<const std::string *> input{nullptr};
     std::atomic<uint64_t> record{0};
     std::atomic<int64_t> seconds{0};  // the call's limit
+
+    // A call begins, or ends: by its thread alone.
+    void begin(const std::string *in, uint64_t at, std::chrono::seconds limit)
+    {
+        input.store(in, std::memory_order_relaxed);
+        begin(at, limit);
+    }
+    // A call begins on the input stored before.
+    void begin(uint64_t at, std::chrono::seconds limit)
+    {
+        record.store(at, std::memory_order_relaxed);
+        seconds.store(limit.count(), std::memory_order_relaxed);
+        // Released: what this thread wrote before the call is the watch's
+        // to read once it sees the call (a plain store on x86-64).
+        state.store(state.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+    }
+    void end() { state.store(state.load(std::memory_order_relaxed) + 1, std::memory_order_release); }
 };
 
 // This thread's slot, made at its first call.
@@ -65,14 +82,9 @@ public:
     watched_call(watch_slot *slot, const std::string *input, uint64_t record, std::chrono::seconds limit)
         : slot_(slot)
     {
-        slot_->input.store(input, std::memory_order_relaxed);
-        slot_->record.store(record, std::memory_order_relaxed);
-        slot_->seconds.store(limit.count(), std::memory_order_relaxed);
-        // Released: what this thread wrote before the call is the watch's
-        // to read once it sees the call (a plain store on x86-64).
-        slot_->state.store(slot_->state.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+        slot_->begin(input, record, limit);
     }
-    ~watched_call() { slot_->state.store(slot_->state.load(std::memory_order_relaxed) + 1, std::memory_order_release); }
+    ~watched_call() { slot_->end(); }
     watched_call(const watched_call &) = delete;
     watched_call &operator=(const watched_call &) = delete;
 

@@ -56,8 +56,8 @@ bool resolve_columns(const std::vector<column_choice> &columns, const std::vecto
     return true;
 }
 
-bool columns_of_input(const options &o, std::string_view header, converter &conv, std::vector<size_t> &columns,
-                      std::string &why)
+bool columns_of_input(const column_settings &o, std::string_view header, converter &conv,
+                      std::vector<size_t> &columns, std::string &why)
 {
     std::vector<std::string> names;
     if (o.header) {
@@ -86,7 +86,7 @@ bool columns_of_input(const options &o, std::string_view header, converter &conv
         make_controls_visible(text, 0);
         return text;
     };
-    return resolve_columns(o.columns, names, shown, columns, why);
+    return resolve_columns(*o.columns, names, shown, columns, why);
 }
 
 std::string chosen_label(const options &o, size_t i)

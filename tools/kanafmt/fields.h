@@ -34,5 +34,13 @@ std::string chosen_label(const options &o, size_t i);
 // `header`, the value of the input's first record.  False, with none and
 // the reason, when a name is not there or is there twice; the reason
 // names the header's first columns, in UTF-8 through `conv`.
-bool columns_of_input(const options &o, std::string_view header, converter &conv, std::vector<size_t> &columns,
-                      std::string &why);
+// What the columns of a CSV or TSV input are chosen by.
+struct column_settings {
+    char separator = 0;
+    bool header = false;  // the first record names the columns
+    bool utf8 = false;    // the header's names are UTF-8
+    const std::vector<column_choice> *columns = nullptr;  // --column, by number or by name
+};
+
+bool columns_of_input(const column_settings &o, std::string_view header, converter &conv,
+                      std::vector<size_t> &columns, std::string &why);

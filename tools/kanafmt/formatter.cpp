@@ -5,29 +5,28 @@
 
 #include "tools/kanafmt/encoding_form.h"
 #include "tools/kanafmt/fields.h"
-#include "tools/kanafmt/named_fields.h"
-#include "tools/kanafmt/options.h"
 #include "tools/kanafmt/output.h"
 #include "tools/kanafmt/record_reader.h"
 #include "tools/kanafmt/report.h"
 
-formatter::formatter(const options &o, const settings &s, standin::format_function format, converter &conv,
-                     output &out, report &rep)
-    : o_(o), out_(out), report_(rep), value_(s.value, format, conv, rep), show_(s.show, conv),
-      writer_(o.show ? std::unique_ptr<value_writer>(std::make_unique<show_writer>(out, value_, show_, o.utf8))
-                     : std::make_unique<record_writer>(out, value_)),
+formatter::formatter(const settings &s, standin::format_function format, converter &conv, output &out, report &rep)
+    : s_(s.records), out_(out), report_(rep), value_(s.value, format, conv, rep), show_(s.show, conv),
+      writer_(s_.show ? std::unique_ptr<value_writer>(std::make_unique<show_writer>(out, value_, show_, s.value.utf8))
+                      : std::make_unique<record_writer>(out, value_)),
       framer_(s.framing, *writer_, rep), data_writer_(std::make_unique<record_writer>(framer_.data(), value_)),
       // With --show a variable record has no data to frame.
-      values_(o.rdw && !o.show ? data_writer_.get() : writer_.get()),
+      values_(s_.framed && !s_.show ? data_writer_.get() : writer_.get()),
       // Without --show every writer is a record_writer.
-      records_(o.show ? nullptr : static_cast<record_writer *>(values_)), whole_(!has_fields(o)),
-      pad_(whole_ ? o.fixed : !o.fields.empty()), blank_(s.value.encoding->blank)
+      records_(s_.show ? nullptr : static_cast<record_writer *>(values_)), whole_(s_.whole()),
+      whole_records_(whole_ && !s_.framed), pad_(whole_ ? s_.fixed : !s_.fields->empty()),
+      in_place_(records_ != nullptr && !s.value.utf8 && !pad_), max_record_(s_.max_record), own_end_(s_.own_end()),
+      end_(s_.end_of({})), blank_(s.value.encoding->blank), names_(s.report.labels)
 {
     pad_blank_ = whole_ ? ' ' : blank_;
     for (const std::string &label : s.report.labels)
         labels_.push_back(label + ": ");
-    if (o.named)
-        walk_ = std::make_unique<record_walk>(o.named->cb, o.named->chosen, o.enc == kana_encoding::ebcdic);
+    if (s_.placed != nullptr)
+        walk_ = std::make_unique<record_walk>(s_.placed->cb, s_.placed->chosen, s.value.encoding->ebcdic);
 }
 
 void formatter::begin_input(const std::vector<size_t> &columns, const std::string &why)
@@ -47,30 +46,79 @@ void formatter::begin_input(const std::vector<size_t> &columns, const std::strin
 void formatter::format_records(const std::string &file, uint64_t line, const found_records &found,
                                std::string_view bytes, bool header)
 {
-    for (const found_record &f : found.records) {
-        const record r = found.in(f, bytes);
-        if (header)
-            header_record(file, line, r);
-        else
-            format_record(file, line, r);
-        line += f.numbered;
+    value_.values_of(file);
+    if (whole_records_ && !header) {
+        whole_records(file, line, found, bytes);
+    } else {
+        for (const found_record &f : found.records) {
+            if (header)
+                header_record(file, line, found.in(f, bytes));
+            else
+                format_record(file, line, found.in(f, bytes));
+            line += f.numbered;
+        }
     }
     end_chunk();
 }
 
-// Inlined into the loop of the records, as what it calls for a whole value.
-[[gnu::always_inline]] inline void formatter::format_record(const std::string &file, uint64_t line, const record &r)
+// The records of a chunk whose values are formatted whole, each written by
+// itself: the loop that most records go through.  A record that the reader
+// marked (a piece of one over the limit, one cut short) goes the way of
+// every other record.
+void formatter::whole_records(const std::string &file, uint64_t line, const found_records &found,
+                              std::string_view bytes)
+{
+    // The place of each value, made once: a record moves its line on.
+    value_place p{file, line, {}, 0};
+    for (const found_record &f : found.records) {
+        if (f.marked == 0) [[likely]] {
+            const char *value = bytes.data() + f.value_at;
+            whole_record(p, {value, f.value_length}, {value + f.value_length, f.end_length});
+            p.line++;  // a record with nothing more to it is a whole one
+        } else {
+            format_record(file, p.line, found.in(f, bytes));
+            p.line += f.numbered;
+        }
+    }
+}
+
+void formatter::format_record(const std::string &file, uint64_t line, const record &r)
 {
     if (!no_columns_.empty())
         report_.copied(r.value.size() + r.end.size(), !r.over_limit || r.first_piece ? 1 : 0);
     if (walk_ && !r.unframed && !r.over_limit)
         place_items(r);
-    if (!o_.rdw) {
+    if (!s_.framed) {
         record_at(file, line, r);
     } else if (framer_.begin(file, line, r, walk_ ? &placed_fields_ : nullptr)) {
         record_at(file, line, r);
         framer_.end(file, line, r);
     }
+}
+
+// A record whose value is formatted whole, with nothing more to it than
+// its bytes (a record the reader marked goes through record_at()).  Inlined
+// into the loop of the records: the path of most records.
+[[gnu::always_inline]] inline void formatter::whole_record(const value_place &p, std::string_view value,
+                                                           std::string_view end)
+{
+    if (value.size() > max_record_) [[unlikely]] {
+        over_limit(p.file, p.line, {value, end});
+        return;
+    }
+    report_.value_read(value.size() + end.size());
+    whole_value(p, value, own_end_ ? end : end_);
+}
+
+// The value of a record formatted whole, and the line end after it.
+[[gnu::always_inline]] inline void formatter::whole_value(const value_place &p, std::string_view value,
+                                                          std::string_view end)
+{
+    if (format_value(p, value, value, false))
+        records_->placed_end(end);
+    else
+        copy_bytes(end);
+    report_.value_written();
 }
 
 // A copybook's items placed by the record's own counts, before the framer
@@ -92,31 +140,30 @@ void formatter::end_chunk()
     release_if_large(data_);
 }
 
-[[gnu::always_inline]] inline void formatter::record_at(const std::string &file, uint64_t line, const record &r)
+void formatter::record_at(const std::string &file, uint64_t line, const record &r)
 {
-    if (r.over_limit || r.value.size() > static_cast<size_t>(o_.max_record)) {
+    if (r.over_limit || r.value.size() > s_.max_record) {
         over_limit(file, line, r);
         return;
     }
     report_.value_read(r.value.size() + r.end.size());
-    if (o_.separator != 0) {
+    if (s_.separator != 0) {
         csv_fields({file, line, "", 0}, r);
         return;
     }
     // A short last record too short for a field is that field's error.
-    const bool fields_fit = o_.fields.empty() || (walk_ ? placed_ok_
-                                                        : r.value.size() >= o_.fields.back().start +
-                                                                                o_.fields.back().length);
+    const std::vector<byte_field> &fields = *s_.fields;
+    const bool fields_fit =
+        fields.empty() || (walk_ ? placed_ok_ : r.value.size() >= fields.back().start + fields.back().length);
     if (r.cut_short && fields_fit)
         report_.error(file, line, "the last record is " + std::to_string(r.value.size()) +
-                                      " bytes, short of the record length " + std::to_string(o_.record_length) +
-                                      (o_.fields.empty() ? "; formatted as it is" : "; its fields are formatted"));
-    if (!o_.fields.empty()) {
+                                      " bytes, short of the record length " + std::to_string(s_.record_length) +
+                                      (fields.empty() ? "; formatted as it is" : "; its fields are formatted"));
+    if (!fields.empty()) {
         byte_fields({file, line, "", 0}, r);
         return;
     }
-    const chosen_value whole{0, r.value.size(), 0, false, csv_fault::none};
-    format_values(file, line, r, end_of(r), &whole, 1);
+    whole_value({file, line, {}, 0}, r.value, s_.end_of(r.end));
 }
 
 void formatter::header_record(const std::string &file, uint64_t line, const record &r)
@@ -132,20 +179,6 @@ void formatter::header_record(const std::string &file, uint64_t line, const reco
     copy_bytes(r.end);
 }
 
-// The line end written after a record: none after a variable record, or
-// between fixed-length records written whole (--fixed), so that they read
-// back as such; otherwise a line feed after each result of a fixed-length
-// record.  A line or a CSV record keeps its own, and a last line without
-// one gets none.
-std::string_view formatter::end_of(const record &r) const
-{
-    if (o_.rdw)
-        return {};
-    if (o_.record_length > 0)
-        return o_.fixed ? std::string_view() : std::string_view("\n");
-    return r.end;
-}
-
 // A record over the limit, as it comes: in pieces (or whole, when it fit
 // the reader's buffer).  Copied unchanged, never held whole.
 void formatter::over_limit(const std::string &file, uint64_t line, const record &r)
@@ -154,22 +187,22 @@ void formatter::over_limit(const std::string &file, uint64_t line, const record 
     const bool last = !r.over_limit || r.last_piece;
     if (first) {
         report_.value_read(0);
-        report_.error(file, line, "the record is longer than " + std::to_string(o_.max_record) +
+        report_.error(file, line, "the record is longer than " + std::to_string(static_cast<int32_t>(s_.max_record)) +
                                       " bytes (--max-record-length); copied unchanged");
-        values_->over_limit(line, o_.max_record);
+        values_->over_limit(line, static_cast<int32_t>(s_.max_record));
     }
     report_.more_bytes_read(r.value.size() + r.end.size());
     copy_bytes(r.value);
     if (last) {
-        copy_bytes(end_of(r));
+        copy_bytes(s_.end_of(r.end));
         report_.value_written();
     }
 }
 
 void formatter::csv_fields(const value_place &record_place, const record &r)
 {
-    const std::string_view end = end_of(r);
-    split_csv_fields(r.value, o_.separator, fields_);
+    const std::string_view end = s_.end_of(r.end);
+    split_csv_fields(r.value, s_.separator, fields_);
     // An empty line holds no fields: copied as it is.
     if (r.value.empty() || chosen_.empty()) {
         write_unchanged(record_place, r.value, end);
@@ -181,7 +214,7 @@ void formatter::csv_fields(const value_place &record_place, const record &r)
         report_.error(record_place.file, record_place.line,
                       "the record has " + std::to_string(fields_.size()) + " field" +
                           (fields_.size() == 1 ? "" : "s") + ", no " +
-                          column_label(o_.columns[missing->second]) + "; written unchanged");
+                          names_[missing->second] + "; written unchanged");
         write_unchanged(record_place, r.value, end);
         return;
     }
@@ -195,7 +228,7 @@ void formatter::csv_fields(const value_place &record_place, const record &r)
 
 void formatter::byte_fields(const value_place &record_place, const record &r)
 {
-    const std::string_view end = end_of(r);
+    const std::string_view end = s_.end_of(r.end);
     values_chosen_.clear();
     if (walk_) {
         if (!placed_ok_) {
@@ -208,37 +241,34 @@ void formatter::byte_fields(const value_place &record_place, const record &r)
         format_values(record_place.file, record_place.line, r, end, values_chosen_.data(), values_chosen_.size());
         return;
     }
-    const byte_field &last = o_.fields.back();
+    const std::vector<byte_field> &fields = *s_.fields;
+    const byte_field &last = fields.back();
     if (r.value.size() < last.start + last.length) {
-        const auto short_of = std::find_if(o_.fields.begin(), o_.fields.end(), [&](const byte_field &f) {
+        const auto short_of = std::find_if(fields.begin(), fields.end(), [&](const byte_field &f) {
             return r.value.size() < f.start + f.length;
         });
-        const size_t i = static_cast<size_t>(short_of - o_.fields.begin());
+        const size_t i = static_cast<size_t>(short_of - fields.begin());
         report_.error(record_place.file, record_place.line,
                       "the record is " + std::to_string(r.value.size()) + " bytes, too short for " +
-                          (o_.field_labels.empty() ? "the " : "") + chosen_label(o_, i) +
-                          (o_.field_labels.empty() ? "" : " (" + field_range(o_.fields[i]) + ")") +
+                          (s_.named ? "" : "the ") + names_[i] + (s_.named ? " (" + field_range(fields[i]) + ")" : "") +
                           "; written unchanged");
         write_unchanged(record_place, r.value, end);
         return;
     }
-    for (size_t i = 0; i < o_.fields.size(); i++)
-        values_chosen_.push_back({o_.fields[i].start, o_.fields[i].length, i, false, csv_fault::none});
+    for (size_t i = 0; i < fields.size(); i++)
+        values_chosen_.push_back({fields[i].start, fields[i].length, i, false, csv_fault::none});
     format_values(record_place.file, record_place.line, r, end, values_chosen_.data(), values_chosen_.size());
 }
 
-// Formats the chosen values of a record, in record order, each in its
-// place: its fields, or the whole value; the bytes between them are copied.
-// A CSV field is quoted again when it was; a fixed field is padded with the
-// record's blank to its width, and a whole value with --fixed with blanks
-// (20) to the width.
-[[gnu::always_inline]] inline void formatter::format_values(const std::string &file, uint64_t line, const record &r,
-                                                            std::string_view end, const chosen_value *chosen,
-                                                            size_t count)
+// Formats the chosen fields of a record, in record order, each in its
+// place; the bytes between them are copied.  A CSV field is quoted again
+// when it was; a fixed field is padded with the record's blank to its width.
+void formatter::format_values(const std::string &file, uint64_t line, const record &r, std::string_view end,
+                              const chosen_value *chosen, size_t count)
 {
     size_t copied = 0;  // bytes of the value written
     for (const chosen_value &f : std::span(chosen, count)) {
-        const value_place p{file, line, whole_ ? std::string_view() : labels_[f.tally], f.tally};
+        const value_place p{file, line, labels_[f.tally], f.tally};
         const std::string_view raw(r.value.data() + f.start, f.length);
         if (f.start > copied)
             copy_bytes(r.value.substr(copied, f.start - copied));
@@ -257,25 +287,58 @@ void formatter::byte_fields(const value_place &record_place, const record &r)
             csv_unquote(raw, data_);
             data = data_;
         }
-        std::string_view input;
-        int32_t length = -1;
-        int32_t width = 0;
-        if (value_.to_encoding(p, data, input)) {
-            width = value_.width_of(input);
-            length = value_.run(p, input, width);
-        }
-        if (length < 0) {
-            values_->unchanged(p, raw, data);
-            continue;
-        }
-        const formatted_value v{input, data, value_.field(length), f.quoted,
-                                pad_ ? static_cast<uint64_t>(width - length) : 0, pad_blank_};
-        write_result(p, v);
+        format_value(p, raw, data, f.quoted);
     }
     if (copied < r.value.size())
         copy_bytes(r.value.substr(copied));
     copy_bytes(end);
     report_.value_written();
+}
+
+// One value through the module, `data` (`raw` as the record holds it, a
+// quoted CSV field unquoted), and its result written: where the records'
+// writer takes it as it is, in place (the module handed room in the output
+// for its field); else by the writer, quoted again or padded (a whole
+// value with --fixed with blanks, 20, to the width).  A value that
+// cannot be formatted is written as it came.  True when the result went in
+// place, with room for a line end after it.
+[[gnu::always_inline]] inline bool formatter::format_value(const value_place &p, std::string_view raw,
+                                                           std::string_view data, bool quoted)
+{
+    std::string_view input = data;
+    if (value_.converts(data)) [[unlikely]] {
+        std::string_view converted;
+        if (!value_.converted(p, data, converted)) {
+            values_->unchanged(p, raw, data);
+            return false;
+        }
+        input = converted;
+    }
+    const int32_t width = value_.width_of(input);
+    const int32_t handed = value_formatter::handed_length(width, input);
+    const bool in_place = in_place_ && !quoted && handed <= value_formatter::HANDED_WIDTH;
+    const int32_t length = value_.run(p, input, width, in_place ? records_->room_for(handed) : value_.own_field(handed));
+    if (length < 0) [[unlikely]] {
+        values_->unchanged(p, raw, data);
+        return false;
+    }
+    if (!in_place) {
+        write_result(p, {input, data, value_.field(length), quoted, pad_ ? static_cast<uint64_t>(width - length) : 0,
+                         pad_blank_});
+        return false;
+    }
+    records_->placed(length);
+    return true;
+}
+
+// A result the module wrote into the value formatter's own field, to the
+// writer: out of the loop of the records, where most results go in place.
+void formatter::write_result(const value_place &p, const formatted_value &v)
+{
+    if (records_ != nullptr)
+        records_->result(p, v);
+    else
+        values_->result(p, v);
 }
 
 // A record whose values are not formatted, as it came.

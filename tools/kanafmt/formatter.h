@@ -22,7 +22,6 @@
 #include "tools/kanafmt/variable_records.h"
 #include "tools/kanafmt/writer.h"
 
-struct options;
 struct record;
 class converter;
 class output;
@@ -30,9 +29,8 @@ class report;
 
 class formatter {
 public:
-    // `s`: the settings of the run, made from `o` (settings_of()).
-    formatter(const options &o, const settings &s, standin::format_function format, converter &conv, output &out,
-              report &rep);
+    // `s`: the settings of the run (settings_of()).
+    formatter(const settings &s, standin::format_function format, converter &conv, output &out, report &rep);
 
     // The CSV or TSV columns (0-based) to format in the records of the input
     // that follow, as columns_of_input() found them; `why`: why it found
@@ -55,7 +53,7 @@ public:
     void end_chunk();
 
 private:
-    // A value to format in the record at hand: a field, or the whole value.
+    // A field to format in the record at hand.
     struct chosen_value {
         size_t start;
         size_t length;
@@ -65,6 +63,9 @@ private:
     };
 
     void format_record(const std::string &file, uint64_t line, const record &r);
+    void whole_records(const std::string &file, uint64_t line, const found_records &found, std::string_view bytes);
+    void whole_record(const value_place &p, std::string_view value, std::string_view end);
+    void whole_value(const value_place &p, std::string_view value, std::string_view end);
     void place_items(const record &r);
     void record_at(const std::string &file, uint64_t line, const record &r);
     void over_limit(const std::string &file, uint64_t line, const record &r);
@@ -72,10 +73,10 @@ private:
     void byte_fields(const value_place &p, const record &r);
     void format_values(const std::string &file, uint64_t line, const record &r, std::string_view end,
                        const chosen_value *chosen, size_t count);
+    bool format_value(const value_place &p, std::string_view raw, std::string_view data, bool quoted);
     void write_unchanged(const value_place &p, std::string_view raw, std::string_view end);
-    std::string_view end_of(const record &r) const;
 
-    const options &o_;
+    const record_settings &s_;
     output &out_;
     report &report_;
     value_formatter value_;
@@ -97,17 +98,17 @@ private:
         else
             values_->copy(bytes);
     }
-    void write_result(const value_place &p, const formatted_value &v)
-    {
-        if (records_ != nullptr)
-            records_->result(p, v);
-        else
-            values_->result(p, v);
-    }
+    [[gnu::noinline]] void write_result(const value_place &p, const formatted_value &v);
     bool whole_;              // the values are whole records: no fields
+    bool whole_records_;      // and each is written by itself, not framed
     bool pad_;                // results are padded to the width: --fixed, or fixed fields
+    bool in_place_;           // results go to the records' output as the module writes them
+    size_t max_record_;       // of the settings, at hand in the loop of whole values
+    bool own_end_;            // a record ends with its own line end (the settings' end_of())
+    std::string_view end_;    // or with this one
     char pad_blank_;          // with the record's blank (fields), or 20 (--fixed)
     char blank_;              // the record's blank, for fixed fields
+    const std::vector<std::string> &names_;  // of the chosen fields, by choice, as the report names them
     std::vector<std::string> labels_;  // "column 2: ", by choice
     std::vector<std::pair<size_t, size_t>> chosen_;  // CSV: column, choice; by column
     std::string no_columns_;  // why the input has no columns to format

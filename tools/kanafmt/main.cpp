@@ -134,7 +134,7 @@ int main(int argc, char **argv)
         threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, static_cast<unsigned>(DEFAULT_MAX_THREADS)));
     if (is_terminal(stdin) && std::find(o.files.begin(), o.files.end(), "-") != o.files.end())
         threads = 1;
-    pipeline p(o, s, binding.format, rep, out, bar, threads);
+    pipeline p(s, binding.format, rep, out, bar, threads);
     if (std::string why; !p.ready(why)) {
         std::fprintf(stderr, "kanafmt: %s\n", why.c_str());
         return EXIT_DATA;

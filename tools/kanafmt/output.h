@@ -67,6 +67,26 @@ public:
         std::swap(p_, b.p_), std::swap(size_, b.size_), std::swap(capacity_, b.capacity_);
     }
 
+    // Room for `n` more bytes at the end, for a writer that writes them in
+    // place; the first `n` of them or fewer go in with commit().
+    char *room(size_t n)
+    {
+        if (n > capacity_ - size_)
+            grow_to(size_ + n);
+        return p_.get() + size_;
+    }
+    void commit(size_t n) { size_ += n; }
+    // Appends up to two bytes into room() already made.
+    void append_in_room(const char *bytes, size_t n)
+    {
+        char *to = p_.get() + size_;
+        if (n > 0) {
+            to[0] = bytes[0];
+            to[n - 1] = bytes[n - 1];
+        }
+        size_ += n;
+    }
+
     void push_back(char c)
     {
         if (size_ == capacity_)

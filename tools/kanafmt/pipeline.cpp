@@ -11,7 +11,6 @@
 #include "tools/kanafmt/encoding_form.h"
 #include "tools/kanafmt/fields.h"
 #include "tools/kanafmt/formatter.h"
-#include "tools/kanafmt/options.h"
 #include "tools/kanafmt/output.h"
 #include "tools/kanafmt/progress.h"
 #include "tools/kanafmt/record_reader.h"
@@ -25,40 +24,41 @@ constexpr size_t CHUNK_BYTES = 32 << 10;
 
 }  // namespace
 
-std::unique_ptr<record_splitter> make_record_splitter(const options &o)
+std::unique_ptr<record_splitter> make_record_splitter(const input_settings &s)
 {
-    if (o.rdw)
-        return make_variable_splitter(descriptor_form_of(o));
-    if (o.separator != 0)
-        return make_csv_splitter(o.separator);
-    if (o.record_length > 0)
-        return make_fixed_splitter(static_cast<size_t>(o.record_length));
+    if (s.framed)
+        return make_variable_splitter(s.form);
+    if (s.columns.separator != 0)
+        return make_csv_splitter(s.columns.separator);
+    if (s.record_length > 0)
+        return make_fixed_splitter(static_cast<size_t>(s.record_length));
     return make_line_splitter();
 }
 
-std::string encoding_warning(const options &o, const std::string &name, record_reader &reader, converter &conv)
+std::string encoding_warning(const input_settings &s, const std::string &name, record_reader &reader,
+                             converter &conv)
 {
     const std::string_view head = reader.head(UTF8_LOOK);
     const bool whole = head.size() < UTF8_LOOK;
-    if (!o.utf8)
+    if (!s.utf8)
         return looks_like_utf8(head, whole) ? "kanafmt: " + shown_name(name) + ": looks like UTF-8; use --utf8\n"
                                             : std::string();
     // A character cut by the end of the head is no fault of the input.
     std::string_view text = head;
     if (!whole)
-        text.remove_suffix(cut_character(o.enc, head));
+        text.remove_suffix(cut_character(s.encoding->encoding, head));
     std::string decoded;
     if (is_utf8_head(head, whole) || conv.to_utf8(text, decoded) > 0)
         return {};
     return "kanafmt: " + shown_name(name) + ": does not look like UTF-8; without --utf8 it is read as " +
-           encoding_form_of(o.enc).name() + "\n";
+           s.encoding->name() + "\n";
 }
 
 // On one thread the worker writes to the run's output `out`; on many, to
 // one of its own that the writer writes.
 struct pipeline::worker {
-    worker(const options &o, const settings &s, standin::format_function format, output *out)
-        : conv(o.enc), kept(nullptr, true), rep(s.report), f(o, s, format, conv, out != nullptr ? *out : kept, rep)
+    worker(const settings &s, standin::format_function format, output *out)
+        : conv(s.value.encoding->encoding), kept(nullptr, true), rep(s.report), f(s, format, conv, out != nullptr ? *out : kept, rep)
     {
         rep.keep_for_writer();
     }
@@ -69,15 +69,15 @@ struct pipeline::worker {
     formatter f;
 };
 
-pipeline::pipeline(const options &o, const settings &s, standin::format_function format, report &total,
-                   output &out, progress &bar, int threads)
-    : o_(o), settings_(s), format_(format), total_(total), out_(out), bar_(bar), inline_(threads == 1),
+pipeline::pipeline(const settings &s, standin::format_function format, report &total, output &out, progress &bar,
+                   int threads)
+    : in_(s.input), settings_(s), format_(format), total_(total), out_(out), bar_(bar), inline_(threads == 1),
       slots_(inline_ ? 1 : 2 * static_cast<size_t>(threads) + 2),
-      budget_(slots_.size() * CHUNK_BYTES + static_cast<size_t>(o.max_record))
+      budget_(slots_.size() * CHUNK_BYTES + in_.max_record)
 {
     for (int i = 0; i < threads; i++)
-        workers_.push_back(std::make_unique<worker>(o, settings_, format, inline_ ? &out : nullptr));
-    reader_conv_ = std::make_unique<converter>(o.enc);
+        workers_.push_back(std::make_unique<worker>(settings_, format, inline_ ? &out : nullptr));
+    reader_conv_ = std::make_unique<converter>(in_.encoding->encoding);
 }
 
 pipeline::~pipeline() = default;
@@ -106,7 +106,7 @@ bool pipeline::run()
         writer = std::thread([this] { write(); });
     }
     bool failed = false;
-    for (size_t i = 0; i < o_.files.size() && !stop_; i++)
+    for (size_t i = 0; i < in_.files->size() && !stop_; i++)
         failed |= read(i);
     if (inline_)
         return failed;
@@ -218,7 +218,7 @@ void pipeline::keep(chunk &c, std::string_view bytes)
 // records numbered.
 bool pipeline::read(size_t i)
 {
-    const std::string &name = o_.files[i];
+    const std::string &name = (*in_.files)[i];
     std::string not_opened;
     std::FILE *file = open_input(name, not_opened);
     if (file == nullptr) {
@@ -228,22 +228,22 @@ bool pipeline::read(size_t i)
     auto in = std::make_shared<input>();
     in->shown = shown_name(name);
     in->interactive = is_terminal(file);
-    const std::unique_ptr<record_splitter> split = make_record_splitter(o_);
-    record_reader reader(file, *split, in->interactive, static_cast<size_t>(o_.max_record), read_buffer_);
-    if (std::string warning = encoding_warning(o_, name, reader, *reader_conv_); !warning.empty())
+    const std::unique_ptr<record_splitter> split = make_record_splitter(in_);
+    record_reader reader(file, *split, in->interactive, in_.max_record, read_buffer_);
+    if (std::string warning = encoding_warning(in_, name, reader, *reader_conv_); !warning.empty())
         note(std::move(warning));
-    if (std::string warning = blocks_lookalike(o_, name, reader); !warning.empty())
+    if (std::string warning = blocks_lookalike(in_, name, reader); !warning.empty())
         note(std::move(warning));
     // A terminal is answered a record at a time.
     const size_t chunk_bytes = in->interactive ? 1 : CHUNK_BYTES;
     record header;
     bool has_header = false;  // the first record is read: the header, or a piece over the limit
-    if (o_.separator != 0) {
+    if (in_.columns.separator != 0) {
         // One over the limit is no header but the first piece of a record,
         // which names nothing.
-        has_header = o_.header && reader.next(header);
+        has_header = in_.columns.header && reader.next(header);
         const bool names = has_header && !header.over_limit;
-        columns_of_input(o_, names ? header.value : std::string_view(), *reader_conv_, in->columns,
+        columns_of_input(in_.columns, names ? header.value : std::string_view(), *reader_conv_, in->columns,
                          in->no_columns);
     }
     uint64_t line = 1;  // the number of the next record
@@ -268,8 +268,7 @@ bool pipeline::read(size_t i)
             more = reader.next_records(chunk_bytes, bytes, c->found);
         }
         keep(*c, bytes);
-        for (const found_record &f : c->found.records)
-            line += f.numbered;
+        line += c->found.numbered();
         c->records = more;
         if (!more)
             c->done = true;  // nothing was left: a slot the writer skips
@@ -314,7 +313,7 @@ void pipeline::work(worker &w)
 void pipeline::format_chunk(worker &w, chunk &c)
 {
     const input &in = *c.in;
-    if (o_.separator != 0)
+    if (in_.columns.separator != 0)
         w.f.begin_input(in.columns, in.no_columns);
     w.f.format_records(in.shown, c.line, c.found, c.view, c.header);
     if (!inline_)

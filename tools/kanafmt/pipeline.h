@@ -24,14 +24,13 @@
 #include "tools/kanafmt/report.h"
 #include "tools/kanafmt/settings.h"
 
-struct options;
 class converter;
 class formatter;
 class progress;
 
-// The splitter the options choose: lines, records of --record-length, or
+// The splitter the settings choose: lines, records of --record-length, or
 // CSV and TSV records.
-std::unique_ptr<record_splitter> make_record_splitter(const options &o);
+std::unique_ptr<record_splitter> make_record_splitter(const input_settings &s);
 
 // How much of an input looks_like_utf8() is asked about.
 constexpr size_t UTF8_LOOK = 64 << 10;
@@ -39,7 +38,8 @@ constexpr size_t UTF8_LOOK = 64 << 10;
 // The warning for an input whose head() looks like UTF-8 (looks_like_utf8())
 // when it is read as the encoding, or with --utf8 is not UTF-8 but reads as
 // the encoding without a fault; with its line end, empty when there is none.
-std::string encoding_warning(const options &o, const std::string &name, record_reader &reader, converter &conv);
+std::string encoding_warning(const input_settings &s, const std::string &name, record_reader &reader,
+                             converter &conv);
 
 // The calling thread reads the inputs and cuts them into chunks of whole
 // records: the record reader finds each record once, and the chunk carries
@@ -52,10 +52,10 @@ std::string encoding_warning(const options &o, const std::string &name, record_r
 // the memory.
 class pipeline {
 public:
-    // `s`: the settings of the run, made from `o` (settings_of()), for the
-    // workers; the reader reads as `o` says.
-    pipeline(const options &o, const settings &s, standin::format_function format, report &total, output &out,
-             progress &bar, int threads);
+    // `s`: the settings of the run (settings_of()): the reader's, and the
+    // workers'.
+    pipeline(const settings &s, standin::format_function format, report &total, output &out, progress &bar,
+             int threads);
     ~pipeline();
 
     // False, with the reason, when a worker's converter cannot be made.
@@ -104,7 +104,7 @@ private:
     void write();
     void write_chunk(chunk &c);
 
-    const options &o_;
+    const input_settings &in_;
     const settings &settings_;
     standin::format_function format_;
     report &total_;

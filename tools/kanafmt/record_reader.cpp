@@ -44,8 +44,6 @@ inline const char *line_feed_in(const char *p, const char *end)
 // time.
 constexpr size_t READ_CHUNK = 1 << 20;
 
-// A line end may follow a value of the longest length.
-constexpr size_t LONGEST_END = 2;
 
 // Lines: the line end, LF or CRLF, is not part of the value.
 class line_splitter final : public record_splitter {

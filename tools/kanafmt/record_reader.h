@@ -12,6 +12,9 @@
 #include <string_view>
 #include <vector>
 
+// The longest line end, CR LF: one may follow a value of the longest length.
+constexpr size_t LONGEST_END = 2;
+
 // One record: its value and the bytes that end it (a line end, LF or CRLF;
 // nothing for a fixed-length record or a last line without one).
 //
@@ -64,6 +67,16 @@ struct found_records {
 
     // Appends `r`, which lies in `bytes`.
     void add(std::string_view bytes, const record &r);
+
+    // The record numbers the records take: each but a piece of a record
+    // over the limit before its last (a piece is always marked).
+    uint64_t numbered() const
+    {
+        uint64_t n = records.size();
+        for (const marked_record &m : marked)
+            n -= m.found.over_limit && !m.found.last_piece ? 1 : 0;
+        return n;
+    }
 
     // Record `f`, its value in `bytes`.
     record in(const found_record &f, std::string_view bytes) const

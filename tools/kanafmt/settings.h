@@ -4,11 +4,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tools/kanafmt/blocks.h"
 #include "tools/kanafmt/encoding_form.h"
+#include "tools/kanafmt/fields.h"
+#include "tools/kanafmt/named_fields.h"
 #include "tools/kanafmt/options.h"
 
 // The width a value is formatted at: --width, or when it is 0 its full
@@ -65,8 +69,52 @@ struct report_settings {
     std::vector<std::string> labels;  // of each chosen field, as messages and the report name it
 };
 
+// What the values of a record are and how the record is written
+// (formatter).
+struct record_settings {
+    bool show = false;    // --show: a line for each value, no records
+    bool framed = false;  // variable records: the framer writes each with its descriptor
+    size_t max_record = 0;  // a record over it is copied, not formatted
+    char separator = 0;     // CSV or TSV: the chosen columns are the values
+    const std::vector<byte_field> *fields = nullptr;  // the fixed fields: none, with no separator, for whole values
+    bool named = false;     // the fields have names: messages give their bytes too
+    const named_fields *placed = nullptr;  // a copybook's items that each record's counts place
+    int32_t record_length = 0;  // fixed-length records
+    bool fixed = false;  // --fixed: a whole value padded to the width, no line end after it
+
+    // The values are whole records: no columns, no fields.
+    bool whole() const { return separator == 0 && fields->empty(); }
+
+    // The line end written after a record that ends with `own`: none after
+    // a variable record, or between fixed-length records written whole
+    // (--fixed), so that they read back as such; otherwise a line feed after
+    // each result of a fixed-length record.  A line or a CSV record keeps
+    // its own, and a last line without one gets none.
+    std::string_view end_of(std::string_view own) const
+    {
+        if (own_end())
+            return own;
+        return framed || fixed ? std::string_view() : std::string_view("\n");
+    }
+    bool own_end() const { return !framed && record_length == 0; }
+};
+
+// How the inputs are read and cut into records (the pipeline's reader).
+struct input_settings {
+    const std::vector<std::string> *files = nullptr;  // "-" for standard input
+    const encoding_form *encoding = &encoding_form_sjis;
+    bool utf8 = false;      // the inputs are UTF-8
+    bool framed = false;    // variable records, with descriptors of `form`
+    descriptor_form form;
+    column_settings columns;  // CSV or TSV: with a separator
+    int32_t record_length = 0;  // fixed-length records
+    size_t max_record = 0;  // a record over it comes in pieces
+};
+
 struct settings {
+    input_settings input;
     value_settings value;
+    record_settings records;
     show_settings show;
     framing_settings framing;
     report_settings report;

@@ -22,7 +22,7 @@ size_t value_formatter::trailing_blanks(std::string_view input)
 
 value_formatter::value_formatter(const value_settings &s, standin::format_function format, converter &conv,
                                  report &rep)
-    : s_(s), format_(format), conv_(conv), report_(rep)
+    : s_(s), format_(reinterpret_cast<routine>(format)), conv_(conv), report_(rep)
 {
     std::memset(call_, 0xCC, sizeof call_);
 }
@@ -80,10 +80,9 @@ int32_t value_formatter::bad_length(const value_place &p, int32_t length, int32_
     return -1;
 }
 
-void value_formatter::reported(const value_place &p, std::string_view input, int32_t width, int32_t length)
+void value_formatter::reported(const value_place &p, std::string_view input, int32_t width, std::string_view result)
 {
-    const std::string_view trimmed = field(length);
-    report_.result(p.tally, trimmed, cut_by_width(input, width, trimmed));
+    report_.result(p.tally, result, cut_by_width(input, width, result));
 }
 
 // True when the value at its full width gives a result other than
@@ -93,7 +92,9 @@ bool value_formatter::cut_by_width(std::string_view input, int32_t width, std::s
     if (s_.width.width == 0 || full_width(input) <= width)
         return false;
     const auto full = static_cast<int32_t>(full_width(input));
-    const int32_t length = call(input, full, full, whole_);
+    if (whole_.size() < static_cast<size_t>(full) + 1)
+        whole_.resize(static_cast<size_t>(full) + 1);
+    const int32_t length = call(input, full, full, whole_.data());
     return length != static_cast<int32_t>(result.size()) ||
            std::memcmp(whole_.data(), result.data(), result.size()) != 0;
 }

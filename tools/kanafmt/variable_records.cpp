@@ -328,12 +328,12 @@ size_t longest_record_data(descriptor_form form, size_t block_size)
     return form.blocked ? std::min(by_descriptor, block_size - 2 * DESCRIPTOR) : by_descriptor;
 }
 
-std::string blocks_lookalike(const options &o, const std::string &name, record_reader &reader)
+std::string blocks_lookalike(const input_settings &s, const std::string &name, record_reader &reader)
 {
-    if (!o.rdw || o.bdw)
+    if (!s.framed || s.form.blocked)
         return {};
     const std::string_view head = reader.head(HEAD);
-    const descriptor_form form = descriptor_form_of(o);
+    const descriptor_form form = s.form;
     cursor c;
     finding f;
     if (next_record(head, head.size() < HEAD, form, c, f) != step::record)

@@ -34,7 +34,6 @@
 #include "tools/kanafmt/record_reader.h"
 #include "tools/kanafmt/settings.h"
 
-struct options;
 class report;
 
 // The records of an input of variable records.
@@ -43,7 +42,7 @@ std::unique_ptr<record_splitter> make_variable_splitter(descriptor_form form);
 // The warning for an input read with --rdw whose first record is records
 // with descriptors of their own that fill it (its head(), as a block of
 // --bdw is), with its line end; empty when it is not.
-std::string blocks_lookalike(const options &o, const std::string &name, record_reader &reader);
+std::string blocks_lookalike(const input_settings &s, const std::string &name, record_reader &reader);
 
 // The longest record data a descriptor of `form` holds, and with blocks
 // the longest that a block of `block_size` bytes holds.

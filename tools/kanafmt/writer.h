@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "tools/kanafmt/output.h"
+#include "tools/kanafmt/record_reader.h"
 #include "tools/kanafmt/show.h"
 #include "tools/kanafmt/value.h"
 
@@ -66,6 +67,17 @@ public:
     }
     void over_limit(uint64_t, int32_t) override {}
     void framed(std::string_view bytes, bool unframed) override;
+
+    // A result written in place, with no copy: the module is handed room
+    // for a field of `length` bytes at the end of the output, and placed()
+    // keeps the result, its first bytes.  The room holds a line end after
+    // the field too, which placed_end() writes with no check of its own.
+    uint8_t *room_for(int32_t length)
+    {
+        return reinterpret_cast<uint8_t *>(out_.bytes().room(static_cast<size_t>(length) + 1 + LONGEST_END));
+    }
+    void placed(int32_t length) { out_.bytes().commit(static_cast<size_t>(length)); }
+    void placed_end(std::string_view end) { out_.bytes().append_in_room(end.data(), end.size()); }
 
 private:
     void quoted_or_padded(const value_place &p, const formatted_value &v);
