@@ -40,16 +40,21 @@ string(REPEAT "${fullwidth}\n" 200 block)
 string(REPEAT "${block}${bad}" 26 text)
 file(WRITE "${WORK}/fullwidth.txt" "${text}")
 
-# Runs the program into name.out and name.err; once more where Wine did not
-# start it (wine_start.cmake), and says so.
+# Runs the program into name.out and name.err (both into name.out when
+# `together` is set, as 2>&1 gives them); once more where Wine did not start
+# it (wine_start.cmake), and says so.
 function(run name)
+    set(errors "${WORK}/${name}.err")
+    if(together)
+        set(errors "${WORK}/${name}.out")
+    endif()
     foreach(attempt 1 2)
         execute_process(COMMAND ${EMULATOR} "${PROGRAM}" ${ARGN}
-            OUTPUT_FILE "${WORK}/${name}.out" ERROR_FILE "${WORK}/${name}.err" RESULT_VARIABLE status)
+            OUTPUT_FILE "${WORK}/${name}.out" ERROR_FILE "${errors}" RESULT_VARIABLE status)
         set(not_started FALSE)
         if(attempt EQUAL 1 AND status STREQUAL "1")
             file(READ "${WORK}/${name}.out" out)
-            file(READ "${WORK}/${name}.err" err)
+            file(READ "${errors}" err)
             wine_start_failed(not_started "${status}" "${out}" "${err}")
         endif()
         if(NOT not_started)
@@ -114,6 +119,57 @@ function(check name)
     set(problems "${problems}${p}" PARENT_SCOPE)
 endfunction()
 
+# together(name ARGS a...): both streams into one file, as a terminal or
+# 2>&1 takes them.  The results reach it in whole pieces of 64 KiB, as
+# through a buffer of that length, the rest at the end: every message that
+# comes before the end of the results stands after a whole number of
+# pieces of them.  The same on 1 and 8 threads.  (An input without CR:
+# file(READ) drops them.)
+function(together name)
+    cmake_parse_arguments(C "" "" "ARGS" ${ARGN})
+    set(together TRUE)
+    run(one --threads 1 ${C_ARGS})
+    run(eight --threads 8 ${C_ARGS})
+    set(p "")
+    execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files "${WORK}/one.out" "${WORK}/eight.out"
+        RESULT_VARIABLE differs)
+    if(differs)
+        string(APPEND p "${name}: the results and messages of --threads 1 and --threads 8 differ "
+            "(${WORK}/${name}-one.out, ${WORK}/${name}-eight.out)\n")
+    endif()
+    # The results before each message, and all of them.
+    file(READ "${WORK}/one.out" rest)
+    string(LENGTH "${rest}" results)
+    set(before "")
+    set(at 0)
+    string(FIND "${rest}" "kanafmt: " start)
+    while(NOT start EQUAL -1)
+        math(EXPR at "${at} + ${start}")
+        list(APPEND before ${at})
+        string(SUBSTRING "${rest}" ${start} -1 rest)
+        string(FIND "${rest}" "\n" end)
+        math(EXPR end "${end} + 1")
+        math(EXPR results "${results} - ${end}")
+        string(SUBSTRING "${rest}" ${end} -1 rest)
+        string(FIND "${rest}" "kanafmt: " start)
+    endwhile()
+    list(LENGTH before messages)
+    if(messages LESS 3)
+        string(APPEND p "${name}: ${messages} messages, expected more\n")
+    endif()
+    foreach(at IN LISTS before)
+        math(EXPR part "${at} % 65536")
+        if(NOT part EQUAL 0 AND NOT at EQUAL results)
+            string(APPEND p "${name}: a message after ${at} bytes of the ${results} bytes of results\n")
+        endif()
+    endforeach()
+    if(p)
+        file(RENAME "${WORK}/one.out" "${WORK}/${name}-one.out")
+        file(RENAME "${WORK}/eight.out" "${WORK}/${name}-eight.out")
+    endif()
+    set(problems "${problems}${p}" PARENT_SCOPE)
+endfunction()
+
 # Files that cannot be opened: more of them in a row than chunks are in
 # flight, each message in its place.
 set(missing "")
@@ -135,6 +191,9 @@ check(show EXIT 1 ARGS --utf8 --fold --show --width 12 "${WORK}/large.txt"
 # Fields of CSV records.
 check(csv EXIT 1 ARGS --utf8 --csv --column 2,1 --report --width 12 "${WORK}/large.csv"
     STDERR "large.csv:27: the record has 1 field, no column 2. written unchanged.*further errors not shown\n.*column 2\n.*column 1\n")
+# The same with files that cannot be opened between two inputs, results and
+# messages in one file.
+together(csv_together ARGS --utf8 --csv --column 2,1 --width 12 "${WORK}/large.csv" ${missing} "${WORK}/large.csv")
 # The record numbers of --show are those of the messages, the header
 # record 1; the report counts the header among the records.
 check(show_csv EXIT 1 ARGS --utf8 --csv --header --column 2 --show --width 12 "${WORK}/large.csv"

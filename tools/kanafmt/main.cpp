@@ -116,8 +116,10 @@ int main(int argc, char **argv)
     if (o.utf8 || o.show)
         use_utf8_console_output();
 
-    static char stdout_buffer[1 << 16];
-    std::setvbuf(stdout, stdout_buffer, _IOFBF, sizeof stdout_buffer);
+    // Only the output writes to standard output from here on, and it holds
+    // back what a buffer of one piece would (output.h): the C library's
+    // buffer would only copy its pieces once more.
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
     output out(stdout);
     block_packer packer(descriptor_form_of(o), static_cast<size_t>(o.block_size));
     if (o.bdw)

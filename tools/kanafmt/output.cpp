@@ -19,7 +19,13 @@ namespace {
 // noted and written by the writer.
 constexpr uint64_t KEPT_PADDING = 4096;
 
-constexpr size_t BLANKS_SIZE = 1 << 16;
+constexpr size_t BLANKS_SIZE = output::PIECE;
+
+// The written bytes at the front of the buffer are let go, and the rest
+// moved to the front, once the rest is at most this part of them: the
+// copies take at most that part of the output, and the written bytes kept
+// stay fewer than 16 pieces.
+constexpr size_t MOVED_PART = 16;
 
 // True when the write that has just failed found the reader of its pipe
 // gone (Wine says the pipe is not connected).
@@ -76,9 +82,7 @@ void queued_bytes::shrink()
 void output::append_long(std::string_view bytes)
 {
     if (!kept_ && !held_) {
-        write_out(q_.bytes);
-        q_.bytes.clear();
-        write_out(bytes);
+        send(bytes);
         return;
     }
     // Room for the line end after a long run too, which would otherwise
@@ -98,9 +102,8 @@ void output::pad(uint64_t count, char blank)
         const size_t n = static_cast<size_t>(std::min<uint64_t>(count, BLANKS_SIZE));
         b.append(blanks(blank), n);
         count -= n;
-        if (!kept_ && !held_ && b.size() >= output::WRITE_CHUNK) {
-            write_out(b);
-            b.clear();
+        if (!kept_ && !held_ && held() >= output::WRITE_CHUNK) {
+            send();
             if (failed_)
                 return;
         }
@@ -109,25 +112,26 @@ void output::pad(uint64_t count, char blank)
 
 bool output::flush(bool all)
 {
-    if (kept_ || held_ || (!all && q_.bytes.size() < output::WRITE_CHUNK))
+    if (kept_ || held_ || (!all && held() < output::WRITE_CHUNK))
         return !failed_;
-    write_out(q_.bytes);
-    q_.bytes.clear();
-    q_.shrink();
-    if (all && packer_ != nullptr) {
-        packer_->finish(packed_);
-        write_out(packed_);
-        packed_.clear();
+    send();
+    if (all) {
+        if (packer_ != nullptr) {
+            packer_->finish(packed_);
+            send(packed_);
+            packed_.clear();
+        }
+        send_all();
+        if (std::fflush(file_) != 0)
+            fail();
     }
-    if (all && std::fflush(file_) != 0)
-        fail();
+    if (q_.bytes.empty())
+        q_.shrink();
     return !failed_;
 }
 
 bool output::write(const queued_bytes &q)
 {
-    write_out(q_.bytes);
-    q_.bytes.clear();
     if (!q.pieces.empty()) {
         size_t from = 0;
         for (const queued_bytes::framed &f : q.pieces) {
@@ -138,11 +142,11 @@ bool output::write(const queued_bytes &q)
     }
     size_t at = 0;
     for (const queued_bytes::padding &p : q.paddings) {
-        write_out(std::string_view(q.bytes).substr(at, p.at - at));
+        send(std::string_view(q.bytes).substr(at, p.at - at));
         put_blanks(p.count, p.blank);
         at = p.at;
     }
-    write_out(std::string_view(q.bytes).substr(at));
+    send(std::string_view(q.bytes).substr(at));
     return !failed_;
 }
 
@@ -164,23 +168,59 @@ void output::append_framed(std::string_view bytes, bool unframed)
         flush(false);
         return;
     }
-    write_out(q_.bytes);
-    q_.bytes.clear();
+    send();
     packer_->take(bytes, unframed, packed_);
     if (packed_.size() >= output::WRITE_CHUNK) {
-        write_out(packed_);
+        send(packed_);
         packed_.clear();
         if (packed_.capacity() > 4 * output::WRITE_CHUNK)
             std::string().swap(packed_);
     }
 }
 
-// In pieces of at most BLANKS_SIZE: a pipe whose reader goes away in the
-// middle of a longer write leaves no system error under Wine, only EINVAL.
+// Writes the whole pieces of what the buffer holds and then of `more`; the
+// rest of a piece is held in the buffer, copied there from `more`.  Only a
+// piece that the held bytes begin is completed there by a copy, once; the
+// whole pieces of `more` after it are written from where they lie.
+void output::send(std::string_view more)
+{
+    byte_buffer &b = q_.bytes;
+    if (failed_) {
+        b.clear(), sent_ = 0;
+        return;
+    }
+    if (held() % PIECE != 0 && !more.empty()) {
+        const size_t n = std::min(more.size(), PIECE - held() % PIECE);
+        b.append(more.data(), n);
+        more.remove_prefix(n);
+    }
+    const size_t whole = held() - held() % PIECE;
+    write_out(std::string_view(b.data() + sent_, whole));
+    sent_ += whole;
+    if (sent_ == b.size()) {
+        b.clear(), sent_ = 0;
+        const size_t direct = more.size() - more.size() % PIECE;
+        write_out(more.substr(0, direct));
+        b.append(more.substr(direct));
+    } else if (held() <= sent_ / MOVED_PART) {
+        b.erase_front(sent_);
+        sent_ = 0;
+    }
+}
+
+// Writes everything held.
+void output::send_all()
+{
+    write_out(std::string_view(q_.bytes).substr(sent_));
+    q_.bytes.clear();
+    sent_ = 0;
+}
+
+// In pieces of at most PIECE.
 void output::write_out(std::string_view bytes)
 {
     while (!failed_ && !bytes.empty()) {
-        const std::string_view piece = bytes.substr(0, BLANKS_SIZE);
+        const std::string_view piece = bytes.substr(0, PIECE);
         if (std::fwrite(piece.data(), 1, piece.size(), file_) != piece.size())
             fail();
         bytes.remove_prefix(piece.size());
@@ -189,9 +229,11 @@ void output::write_out(std::string_view bytes)
 
 void output::put_blanks(uint64_t count, char blank)
 {
+    // The first run of blanks completes the piece held, and each after it is
+    // a whole piece, written where it lies.
     while (count > 0 && !failed_) {
-        const size_t n = static_cast<size_t>(std::min<uint64_t>(count, BLANKS_SIZE));
-        write_out(std::string_view(blanks(blank), n));
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(count, BLANKS_SIZE - held() % PIECE));
+        send(std::string_view(blanks(blank), n));
         count -= n;
     }
 }

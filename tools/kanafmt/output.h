@@ -1,6 +1,14 @@
 // The results on their way to standard output: a buffer that is written in
-// large pieces, every write checked.  Once a write has failed the output
-// stays failed, and why() keeps the reason of the first failure.
+// whole pieces of PIECE bytes, every write checked.  Once a write has failed
+// the output stays failed, and why() keeps the reason of the first failure.
+//
+// The bytes reach the file as a C library buffer of one piece would let
+// them through: whole pieces, the rest held until more comes or the output
+// is flushed.  On a terminal, or in a file that both streams go to (2>&1),
+// the messages stand where they stood with such a buffer: those of a run
+// whose results are shorter than a piece all before the results.  The file
+// itself is unbuffered (main.cpp), and a piece goes to the system from
+// where it lies, not copied into the C library's buffer first.
 //
 // Blank padding (up to a width far beyond the value) is never held
 // whole: a written output writes it out in pieces as it comes, and a kept
@@ -42,6 +50,13 @@ public:
     operator std::string_view() const { return {p_.get(), size_}; }
 
     void clear() { size_ = 0; }
+    // Drops the first `n` bytes (at least one) and moves the rest to the
+    // front.
+    void erase_front(size_t n)
+    {
+        std::memmove(p_.get(), p_.get() + n, size_ - n);
+        size_ -= n;
+    }
     void reserve(size_t n)
     {
         if (n > capacity_)
@@ -159,13 +174,23 @@ public:
     // `kept`: an output of a pipeline worker, never written here; its bytes
     // go to the writer with hand_over().  Without a file, an output that
     // only holds what is appended, padding included, for bytes() to show.
-    explicit output(std::FILE *f, bool kept = false) : file_(f), kept_(kept || f == nullptr), held_(f == nullptr) {}
+    explicit output(std::FILE *f, bool kept = false) : file_(f), kept_(kept || f == nullptr), held_(f == nullptr)
+    {
+        // The room of the written bytes kept and of what comes after them,
+        // so that the buffer does not copy itself into more as it fills.
+        if (!kept_)
+            q_.bytes.reserve(2 * WRITE_CHUNK);
+    }
 
     // What the formatter appends to.
     byte_buffer &bytes() { return q_.bytes; }
 
     // What is written at once.
     static constexpr size_t WRITE_CHUNK = 1 << 20;
+    // What reaches the file in one write, and the unit of what reaches it:
+    // a pipe whose reader goes away in the middle of a longer write leaves
+    // no system error under Wine, only EINVAL.
+    static constexpr size_t PIECE = 1 << 16;
 
     // Appends `bytes`; a written output writes a long run of them at once
     // instead of copying it.
@@ -182,11 +207,12 @@ public:
     // Appends `count` blanks: 20, or the record's blank of a fixed field.
     void pad(uint64_t count, char blank = ' ');
 
-    // Writes the buffer once it has grown large, or always when `all`, and
-    // then flushes the file.  False once the output has failed.
+    // Writes the whole pieces of the buffer once it has grown large, or
+    // everything it holds and then flushes the file when `all`.  False once
+    // the output has failed.
     bool flush(bool all);
 
-    // Writes `q` at once, after what is buffered.
+    // Writes `q` after what is buffered, all but the rest of a piece.
     bool write(const queued_bytes &q);
 
     // Moves the buffered bytes into `into`, which it clears first.
@@ -210,7 +236,11 @@ public:
     bool closed() const { return closed_; }
 
 private:
+    // The bytes appended and not yet written.
+    size_t held() const { return q_.bytes.size() - sent_; }
     void append_long(std::string_view bytes);
+    void send(std::string_view more = {});
+    void send_all();
     void write_out(std::string_view bytes);
     void put_blanks(uint64_t count, char blank);
     const char *blanks(char blank);
@@ -219,6 +249,7 @@ private:
     std::FILE *file_;
     bool kept_;
     queued_bytes q_;
+    size_t sent_ = 0;  // the bytes at the front of q_.bytes already written
     bool failed_ = false;
     bool closed_ = false;
     bool held_;  // holds everything, never written
