@@ -19,7 +19,9 @@ formatter::formatter(const settings &s, standin::format_function format, convert
       // Without --show every writer is a record_writer.
       records_(s_.show ? nullptr : static_cast<record_writer *>(values_)), whole_(s_.whole()),
       whole_records_(whole_ && !s_.framed), pad_(whole_ ? s_.fixed : !s_.fields->empty()),
-      in_place_(records_ != nullptr && !s.value.utf8 && !pad_), max_record_(s_.max_record), own_end_(s_.own_end()),
+      in_place_(records_ != nullptr && !s.value.utf8 && !pad_),
+      every_in_place_(in_place_ && s.value.width.width > 0 && s.value.width.width <= value_formatter::HANDED_WIDTH),
+      width_(s.value.width.width), max_record_(s_.max_record), own_end_(s_.own_end()),
       end_(s_.end_of({})), blank_(s.value.encoding->blank), names_(s.report.labels)
 {
     pad_blank_ = whole_ ? ' ' : blank_;
@@ -48,7 +50,13 @@ void formatter::format_records(const std::string &file, uint64_t line, const fou
 {
     value_.values_of(file);
     if (whole_records_ && !header) {
-        whole_records(file, line, found, bytes);
+        // The one loop of whole values, made twice: where every result
+        // goes in place the compiler drops the tests of each value that
+        // choose where (631.1 to 616.1 instructions a record).
+        if (every_in_place_)
+            whole_records<true>(file, line, found, bytes);
+        else
+            whole_records<false>(file, line, found, bytes);
     } else {
         for (const found_record &f : found.records()) {
             if (header)
@@ -65,6 +73,7 @@ void formatter::format_records(const std::string &file, uint64_t line, const fou
 // itself: the loop that most records go through.  A record that the reader
 // marked (a piece of one over the limit, one cut short) goes the way of
 // every other record.
+template <bool every_in_place>
 void formatter::whole_records(const std::string &file, uint64_t line, const found_records &found,
                               std::string_view bytes)
 {
@@ -73,7 +82,7 @@ void formatter::whole_records(const std::string &file, uint64_t line, const foun
     for (const found_record &f : found.records()) {
         if (f.marked == 0) [[likely]] {
             const char *value = bytes.data() + f.value_at;
-            whole_record(p, {value, f.value_length}, {value + f.value_length, f.end_length});
+            whole_record<every_in_place>(p, {value, f.value_length}, {value + f.value_length, f.end_length});
             p.line++;  // a record with nothing more to it is a whole one
         } else {
             format_record(file, p.line, found.in(f, bytes));
@@ -99,6 +108,7 @@ void formatter::format_record(const std::string &file, uint64_t line, const reco
 // A record whose value is formatted whole, with nothing more to it than
 // its bytes (a record the reader marked goes through record_at()).  Inlined
 // into the loop of the records: the path of most records.
+template <bool every_in_place>
 [[gnu::always_inline]] inline void formatter::whole_record(const value_place &p, std::string_view value,
                                                            std::string_view end)
 {
@@ -107,14 +117,15 @@ void formatter::format_record(const std::string &file, uint64_t line, const reco
         return;
     }
     report_.value_read(value.size() + end.size());
-    whole_value(p, value, own_end_ ? end : end_);
+    whole_value<every_in_place>(p, value, own_end_ ? end : end_);
 }
 
 // The value of a record formatted whole, and the line end after it.
+template <bool every_in_place>
 [[gnu::always_inline]] inline void formatter::whole_value(const value_place &p, std::string_view value,
                                                           std::string_view end)
 {
-    if (format_value(p, value, value, false))
+    if (format_value<every_in_place>(p, value, value, false))
         records_->placed_end(end);
     else
         copy_bytes(end);
@@ -163,7 +174,7 @@ void formatter::record_at(const std::string &file, uint64_t line, const record &
         byte_fields({file, line, "", 0}, r);
         return;
     }
-    whole_value({file, line, {}, 0}, r.value, s_.end_of(r.end));
+    whole_value<false>({file, line, {}, 0}, r.value, s_.end_of(r.end));
 }
 
 void formatter::header_record(const std::string &file, uint64_t line, const record &r)
@@ -287,7 +298,7 @@ void formatter::format_values(const std::string &file, uint64_t line, const reco
             csv_unquote(raw, data_);
             data = data_;
         }
-        format_value(p, raw, data, f.quoted);
+        format_value<false>(p, raw, data, f.quoted);
     }
     if (copied < r.value.size())
         copy_bytes(r.value.substr(copied));
@@ -301,12 +312,15 @@ void formatter::format_values(const std::string &file, uint64_t line, const reco
 // for its field); else by the writer, quoted again or padded (a whole
 // value with --fixed with blanks, 20, to the width).  A value that
 // cannot be formatted is written as it came.  True when the result went in
-// place, with room for a line end after it.
+// place, with room for a line end after it.  `every_in_place`: every
+// result of the run goes in place (every_in_place_), known to the compiler.
+template <bool every_in_place>
 [[gnu::always_inline]] inline bool formatter::format_value(const value_place &p, std::string_view raw,
                                                            std::string_view data, bool quoted)
 {
     std::string_view input = data;
-    if (value_.converts(data)) [[unlikely]] {
+    // In place, no value is converted from UTF-8 (only a long one is refused).
+    if (every_in_place ? data.size() > MAX_VALUE : value_.converts(data)) [[unlikely]] {
         std::string_view converted;
         if (!value_.converted(p, data, converted)) {
             values_->unchanged(p, raw, data);
@@ -314,9 +328,11 @@ void formatter::format_values(const std::string &file, uint64_t line, const reco
         }
         input = converted;
     }
-    const int32_t width = value_.width_of(input);
-    const int32_t handed = value_formatter::handed_length(width, input);
-    const bool in_place = in_place_ && !quoted && handed <= value_formatter::HANDED_WIDTH;
+    // In place every value has the width of --width, and is handed a field
+    // of that width.
+    const int32_t width = every_in_place ? width_ : value_.width_of(input);
+    const int32_t handed = every_in_place ? width : value_formatter::handed_length(width, input);
+    const bool in_place = every_in_place || (in_place_ && !quoted && handed <= value_formatter::HANDED_WIDTH);
     const int32_t length = value_.run(p, input, width, in_place ? records_->room_for(handed) : value_.own_field(handed));
     if (length < 0) [[unlikely]] {
         values_->unchanged(p, raw, data);

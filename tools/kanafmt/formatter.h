@@ -63,8 +63,11 @@ private:
     };
 
     void format_record(const std::string &file, uint64_t line, const record &r);
+    template <bool every_in_place>
     void whole_records(const std::string &file, uint64_t line, const found_records &found, std::string_view bytes);
+    template <bool every_in_place>
     void whole_record(const value_place &p, std::string_view value, std::string_view end);
+    template <bool every_in_place>
     void whole_value(const value_place &p, std::string_view value, std::string_view end);
     void place_items(const record &r);
     void record_at(const std::string &file, uint64_t line, const record &r);
@@ -73,6 +76,7 @@ private:
     void byte_fields(const value_place &p, const record &r);
     void format_values(const std::string &file, uint64_t line, const record &r, std::string_view end,
                        const chosen_value *chosen, size_t count);
+    template <bool every_in_place>
     bool format_value(const value_place &p, std::string_view raw, std::string_view data, bool quoted);
     void write_unchanged(const value_place &p, std::string_view raw, std::string_view end);
 
@@ -103,6 +107,8 @@ private:
     bool whole_records_;      // and each is written by itself, not framed
     bool pad_;                // results are padded to the width: --fixed, or fixed fields
     bool in_place_;           // results go to the records' output as the module writes them
+    bool every_in_place_;     // every whole value's does: the width holds each field
+    int32_t width_;           // --width
     size_t max_record_;       // of the settings, at hand in the loop of whole values
     bool own_end_;            // a record ends with its own line end (the settings' end_of())
     std::string_view end_;    // or with this one
