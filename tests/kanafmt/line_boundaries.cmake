@@ -6,6 +6,7 @@
 #
 #   -DPROGRAM=path        the program; -DEMULATOR=... runs it (Wine)
 #   -DWORK=dir            where the inputs and the outputs are kept
+include("${CMAKE_CURRENT_LIST_DIR}/same_file.cmake")
 file(MAKE_DIRECTORY "${WORK}")
 if(EMULATOR)
     set(ENV{WINEDEBUG} "-all")
@@ -72,11 +73,7 @@ foreach(input blocks reads)
             else()
                 set(expected "${WORK}/${input}.txt")
             endif()
-            execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files "${WORK}/${name}.out" "${expected}"
-                RESULT_VARIABLE differs)
-            if(differs)
-                string(APPEND problems "${name}: ${WORK}/${name}.out differs from ${expected}\n")
-            endif()
+            same_file("${name}" "${WORK}/${name}.out" "${expected}")
             if(NOT status EQUAL 0 OR NOT err STREQUAL "")
                 string(APPEND problems "${name}: exit status ${status}, standard error:\n${err}\n")
             endif()

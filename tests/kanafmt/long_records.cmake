@@ -7,6 +7,7 @@
 #
 #   -DPROGRAM=path        the program; -DEMULATOR=... runs it (Wine)
 #   -DWORK=dir            where the input and the outputs are kept
+include("${CMAKE_CURRENT_LIST_DIR}/same_file.cmake")
 file(MAKE_DIRECTORY "${WORK}")
 if(EMULATOR)
     set(ENV{WINEDEBUG} "-all")
@@ -29,11 +30,7 @@ foreach(mode threads1 threads4 show)
     execute_process(COMMAND ${EMULATOR} "${PROGRAM}" ${args} --max-record-length ${limit} "${WORK}/long.txt"
         OUTPUT_FILE "${WORK}/${mode}.out" ERROR_VARIABLE err RESULT_VARIABLE status)
     file(WRITE "${WORK}/${mode}.expected" "${expected}")
-    execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files "${WORK}/${mode}.out" "${WORK}/${mode}.expected"
-        RESULT_VARIABLE differs)
-    if(differs)
-        string(APPEND problems "${mode}: ${WORK}/${mode}.out differs from ${WORK}/${mode}.expected\n")
-    endif()
+    same_file("${mode}" "${WORK}/${mode}.out" "${WORK}/${mode}.expected")
     set(message "kanafmt: [^\n]*long.txt:([24]): the record is longer than ${limit} bytes \\(--max-record-length\\); copied unchanged\n")
     if(NOT err MATCHES "^${message}${message}$" OR NOT CMAKE_MATCH_1 STREQUAL "2" OR NOT CMAKE_MATCH_2 STREQUAL "4")
         string(APPEND problems "${mode}: standard error is not the two messages of records 2 and 4:\n${err}\n")
@@ -51,11 +48,7 @@ foreach(threads 1 4)
         --max-record-length ${limit} "${WORK}/long.csv"
         OUTPUT_FILE "${WORK}/csv${threads}.out" ERROR_VARIABLE err RESULT_VARIABLE status)
     file(WRITE "${WORK}/csv.expected" "${long},kana\n1,A\n")
-    execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files "${WORK}/csv${threads}.out" "${WORK}/csv.expected"
-        RESULT_VARIABLE differs)
-    if(differs)
-        string(APPEND problems "CSV, ${threads} threads: ${WORK}/csv${threads}.out differs from ${WORK}/csv.expected\n")
-    endif()
+    same_file("CSV, ${threads} threads" "${WORK}/csv${threads}.out" "${WORK}/csv.expected")
     if(NOT status EQUAL 1 OR NOT err MATCHES "^kanafmt: [^\n]*long.csv:1: the record is longer than ${limit} bytes[^\n]*\n$")
         string(APPEND problems "CSV, ${threads} threads: exit ${status}, standard error:\n${err}\n")
     endif()
