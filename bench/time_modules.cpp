@@ -24,6 +24,7 @@
 #include "corpus_file.h"
 #include "floors.h"
 #include "lean_host.h"
+#include "standin/module_faults.h"
 #include "standin/standin_host.h"
 #include "standin/standin_module.h"
 #include "support/encoding_names.h"
@@ -33,10 +34,14 @@ namespace {
 
 constexpr int32_t FIELD = 64;  // width and output_length of every call, as drelmox_bench
 
-int32_t format_value(standin::format_function format, const std::string &value, uint8_t *output)
+// `mark`: this thread's mark of a module call, which a pass takes once, as
+// kanafmt's value path does (under mingw-w64 each access of a thread-local
+// variable is a call, which would land on every value of the DLL and of the
+// copy floor, not of the floor).
+int32_t format_value(bool *mark, standin::format_function format, const std::string &value, uint8_t *output)
 {
     int32_t result_length = 0;
-    standin::call_format(format, FIELD, value.data(), static_cast<int32_t>(value.size()), output, FIELD,
+    standin::call_format(mark, format, FIELD, value.data(), static_cast<int32_t>(value.size()), output, FIELD,
                          &result_length);
     return result_length;
 }
@@ -104,9 +109,10 @@ int main(int argc, char **argv)
         standin::settings() = {};
         standin::set_dbcs_type(c.dbcs_type);
         uint8_t output[FIELD];
+        bool *const mark = standin::module_call_scope::module_call_mark();
         for (const std::string &v : c.values.values) {
             recording.clear_calls();
-            format_value(formats[0], v, output);
+            format_value(mark, formats[0], v, output);
             c.queries.push_back(static_cast<int32_t>(recording.count(standin::call_kind::setting)));
         }
         corpora.push_back(std::move(c));
@@ -138,15 +144,17 @@ int main(int argc, char **argv)
         });
         add("copy-floor", [&c] {
             uint8_t output[FIELD];
+            bool *const mark = standin::module_call_scope::module_call_mark();
             for (const std::string &v : c.values.values)
-                keep(format_value(floors::copy_floor, v, output));
+                keep(format_value(mark, floors::copy_floor, v, output));
         });
         constexpr size_t FIRST = 2;  // the first build's place among the contestants
         for (size_t m = 0; m < builds; m++)
             add(rest[m + 1], [&c, f = formats[m]] {
                 uint8_t output[FIELD];
+                bool *const mark = standin::module_call_scope::module_call_mark();
                 for (const std::string &v : c.values.values)
-                    keep(format_value(f, v, output));
+                    keep(format_value(mark, f, v, output));
             });
         take_turns(cs, turns, run_ms);
         const double floor = median(cs[0].ns);

@@ -212,10 +212,18 @@ int32_t call_format(format_function format, int32_t width, const void *input,
                     int32_t input_length, void *output, int32_t output_length,
                     int32_t *result_length)
 {
+    return call_format(module_call_scope::module_call_mark(), format, width, input, input_length, output,
+                       output_length, result_length);
+}
+
+int32_t call_format(bool *mark, format_function format, int32_t width, const void *input,
+                    int32_t input_length, void *output, int32_t output_length,
+                    int32_t *result_length)
+{
     alignas(8) uint8_t call[CALL_SIZE + 8];
     std::memset(call, 0xCC, sizeof call);
     lay_out_call(call, width, input, input_length, output, output_length);
-    const module_call_scope calling;
+    const module_call_scope calling(mark);
     int32_t returned = format(call);
     std::memcpy(result_length, call + CALL_RESULT_LENGTH, 4);
     return returned;

@@ -128,9 +128,19 @@ inline void lay_out_call(uint8_t *call, int32_t width, const void *input, int32_
 }
 
 // Lays out a format_call (the host's own bytes at offsets 4 and 20 and past
-// 40 hold a pattern), calls `format` and returns what it returned; the
-// result length lands in *result_length.
+// 40 hold a pattern), calls `format` with this thread's mark of a module call
+// set (module_call_scope) and returns what it returned; the result length
+// lands in *result_length.
 int32_t call_format(format_function format, int32_t width, const void *input,
+                    int32_t input_length, void *output, int32_t output_length,
+                    int32_t *result_length);
+
+// The same with `mark`, this thread's module_call_scope::module_call_mark(),
+// taken once by a caller that calls the module for every value: under
+// mingw-w64 each access of a thread-local variable is a call, which under
+// Wine cost about 8 ns a value, more than the module's own work on a short
+// value against the floor.
+int32_t call_format(bool *mark, format_function format, int32_t width, const void *input,
                     int32_t input_length, void *output, int32_t output_length,
                     int32_t *result_length);
 
