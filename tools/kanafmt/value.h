@@ -182,15 +182,18 @@ private:
     }
     bool cut_by_width(std::string_view input, int32_t width, std::string_view result);
 
+    // The format_call the module is handed, laid out as the host lays it
+    // out; each call writes only the fields the routine reads.  The first
+    // member: GCC 12 at -O2 (the tsan build) took the stores into it, once
+    // inlined into the formatter's loop, for stores past the member before
+    // it (-Wstringop-overflow).
+    alignas(8) uint8_t call_[standin::CALL_SIZE + 8];
     const value_settings &s_;
     // The module's routine, which throws nothing (it is C): no call of it
     // needs a way out for an exception, and the watch and the mark of a
-    // call stay in registers (712 to N instructions a record).
+    // call stay in registers (712.5 to 708.5 instructions a record).
     using routine = int32_t (*)(void *format_call) noexcept;
     routine format_;
-    // The format_call the module is handed, laid out as the host lays it
-    // out; each call writes only the fields the routine reads.
-    alignas(8) uint8_t call_[standin::CALL_SIZE + 8];
     watch_slot *slot_ = nullptr;
     bool *mark_ = nullptr;
     converter &conv_;
