@@ -137,9 +137,8 @@ int32_t call_format(format_function format, int32_t width, const void *input,
 
 // The same with `mark`, this thread's module_call_scope::module_call_mark(),
 // taken once by a caller that calls the module for every value: under
-// mingw-w64 each access of a thread-local variable is a call, which under
-// Wine cost about 8 ns a value, more than the module's own work on a short
-// value against the floor.
+// mingw-w64 each access of a thread-local variable is a call (about 8 ns
+// under Wine).
 int32_t call_format(bool *mark, format_function format, int32_t width, const void *input,
                     int32_t input_length, void *output, int32_t output_length,
                     int32_t *result_length);
