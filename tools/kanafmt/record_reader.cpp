@@ -67,7 +67,6 @@ inline line_marks marks_of(const char *p)
 // time.
 constexpr size_t READ_CHUNK = 1 << 20;
 
-
 // Lines: the line end, LF or CRLF, is not part of the value.
 class line_splitter final : public record_splitter {
 public:

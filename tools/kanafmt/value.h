@@ -152,7 +152,6 @@ public:
     void release();
 
 private:
-
     static int64_t full_width(std::string_view input) { return width_rule::full(input.size()); }
     static size_t trailing_blanks(std::string_view input);
 
