@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "tools/kanafmt/copybook_source.h"
+#include "tools/kanafmt/options.h"
 
 namespace {
 
@@ -99,13 +100,12 @@ bool read_picture(std::string_view pic, picture_facts &f, std::string &why)
             const size_t close = pic.find(')', next);
             const std::string_view inside =
                 close == std::string_view::npos ? std::string_view() : pic.substr(next + 1, close - next - 1);
-            if (!is_integer_word(inside) || integer_of(inside) == 0 || integer_of(inside) > MOST_ELEMENTS) {
+            if (!parse_decimal(inside, 1, MOST_ELEMENTS, count)) {
                 why = "a malformed PICTURE '" + std::string(pic) +
                       "': a repeat count must be a number from 1, in "
                       "parentheses after its symbol";
                 return false;
             }
-            count = integer_of(inside);
             next = close + 1;
         }
         int64_t width = 1;
@@ -258,14 +258,15 @@ bool parser::entries(std::vector<entry> &out, std::string &why)
                             " statement: a copybook read by kanafmt holds its entries written out, "
                             "with no COPY or REPLACE inside it",
                         why);
-        if (lead.kind != token_kind::word || !is_integer_word(lead.text) || lead.text.size() > 2)
+        int64_t level = 0;
+        if (lead.kind != token_kind::word || lead.text.size() > 2 || !parse_decimal(lead.text, 0, 99, level))
             return fail(lead.line,
                         "'" + lead.text +
                             "' where a level number (01 to 49, 66, 77 or 88) begins an "
                             "entry",
                         why);
         entry e;
-        e.level = static_cast<int>(integer_of(lead.text));
+        e.level = static_cast<int>(level);
         e.line = lead.line;
         i_++;
         if (e.level == 66)
@@ -407,14 +408,14 @@ bool parser::clause(entry &e, std::string &why)
         if (e.occurs)
             return fail(t.line, e.name + " has two OCCURS clauses", why);
         e.occurs = true;
-        if (!more() || !is_integer_word(t_[i_].text))
+        if (!more() || !parse_decimal(t_[i_].text, 0, INT64_MAX, e.occurs_max))
             return fail(t.line, "OCCURS needs its number of elements", why);
-        e.occurs_max = integer_of(t_[i_++].text);
+        i_++;
         if (skip("TO")) {
-            if (!more() || !is_integer_word(t_[i_].text))
-                return fail(t.line, "OCCURS m TO n needs the most elements after TO", why);
             e.occurs_min = e.occurs_max;
-            e.occurs_max = integer_of(t_[i_++].text);
+            if (!more() || !parse_decimal(t_[i_].text, 0, INT64_MAX, e.occurs_max))
+                return fail(t.line, "OCCURS m TO n needs the most elements after TO", why);
+            i_++;
         } else {
             e.occurs_min = e.occurs_max;
         }

@@ -3,6 +3,7 @@
 
 #include "tools/kanafmt/copybook.h"
 #include "tools/kanafmt/copybook_source.h"
+#include "tools/kanafmt/options.h"
 
 namespace {
 
@@ -184,9 +185,10 @@ bool read_reference(std::string_view text, std::vector<std::string> &qualified, 
         while ((k = inside.find_first_not_of(' ', k)) != std::string::npos) {
             const size_t e = std::min(inside.find(' ', k), inside.size());
             const std::string_view n = std::string_view(inside).substr(k, e - k);
-            if (!is_integer_word(n) || integer_of(n) > MOST_ELEMENTS)
+            int64_t subscript = 0;
+            if (!parse_decimal(n, 0, MOST_ELEMENTS, subscript))
                 return false;
-            subscripts.push_back(static_cast<int32_t>(integer_of(n)));
+            subscripts.push_back(static_cast<int32_t>(subscript));
             k = e;
         }
         if (subscripts.empty())

@@ -200,17 +200,6 @@ std::string upper_case(std::string_view s)
             c = static_cast<char>(c - 'a' + 'A');
     return u;
 }
-bool is_integer_word(std::string_view w)
-{
-    return !w.empty() && w.size() <= 10 && std::all_of(w.begin(), w.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-int64_t integer_of(std::string_view w)
-{
-    int64_t v = 0;
-    for (char c : w)
-        v = v * 10 + (c - '0');
-    return v;
-}
 bool is_data_name(std::string_view w)
 {
     if (w.empty() || w.size() > 30 || w.front() == '-' || w.back() == '-')

@@ -26,10 +26,6 @@ bool copybook_tokens(const std::string &file, std::string_view source, std::vect
 // `s` in capitals: COBOL's words are the same in either case.
 std::string upper_case(std::string_view s);
 
-// A word of digits only (a level number, a count), of ten at most, and its value.
-bool is_integer_word(std::string_view w);
-int64_t integer_of(std::string_view w);
-
 // A user-defined word of COBOL: letters, digits, hyphens and underscores,
 // neither beginning nor ending with a hyphen, with at least one letter.
 bool is_data_name(std::string_view w);

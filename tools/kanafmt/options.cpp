@@ -30,24 +30,6 @@ const char USAGE_HEAD[] =
     "$KANA routine of the drelmox module, as the host does, and write one\n"
     "result per value.\n";
 
-// A decimal number from `least` to `most`, nothing else (no sign, no
-// blanks), of ten digits at most: no option takes more than 2147483647.
-bool parse_decimal(std::string_view text, int64_t least, int64_t most, int64_t &value)
-{
-    if (text.empty() || text.size() > 10)
-        return false;
-    int64_t v = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9')
-            return false;
-        v = v * 10 + (c - '0');
-    }
-    if (v < least || v > most)
-        return false;
-    value = v;
-    return true;
-}
-
 bool all_digits(std::string_view text)
 {
     return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -592,6 +574,22 @@ int check_fields(options &o)
 }
 
 }  // namespace
+
+bool parse_decimal(std::string_view text, int64_t least, int64_t most, int64_t &value)
+{
+    if (text.empty() || text.size() > 10)
+        return false;
+    int64_t v = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+        v = v * 10 + (c - '0');
+    }
+    if (v < least || v > most)
+        return false;
+    value = v;
+    return true;
+}
 
 const std::vector<option_section> &option_table()
 {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/encoding_names.h"
@@ -53,6 +54,11 @@ struct byte_field {
 
 // A --field as it is given: START:LENGTH, from 1.
 std::string field_range(const byte_field &f);
+
+// A decimal number from `least` to `most`, nothing else (no sign, no
+// blanks), of ten digits at most: the one reader of numbers, an option's
+// and a copybook's (no option takes more than 2147483647).
+bool parse_decimal(std::string_view text, int64_t least, int64_t most, int64_t &value);
 
 struct options {
     kana_encoding enc = kana_encoding::sjis;
